@@ -1,0 +1,31 @@
+# Shared helpers for the project's targets.
+
+set(HUB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror)
+
+# hub_library(NAME DIR [DEPS ...]) : one static library from every .cpp under DIR (recursively).
+function(hub_library name dir)
+  cmake_parse_arguments(HL "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_compile_options(${name} PRIVATE ${HUB_WARNINGS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${HL_DEPS} PRIVATE ${HL_PRIVATE_DEPS})
+endfunction()
+
+# hub_test(NAME SOURCES... LIBS ...) : a GoogleTest executable registered with CTest.
+function(hub_test name)
+  cmake_parse_arguments(HT "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${HT_SOURCES})
+  target_compile_options(${name} PRIVATE ${HUB_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${HT_LIBS} hub_testsupport GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "HUB_RESOURCES=${PROJECT_BINARY_DIR}/resources")
+endfunction()
+
+# hub_bench(NAME SOURCES... LIBS ...)
+function(hub_bench name)
+  cmake_parse_arguments(HB "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${HB_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${HB_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()

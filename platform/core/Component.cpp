@@ -1,0 +1,77 @@
+#include "platform/core/Component.h"
+
+#include "platform/core/Debug.h"
+#include "platform/core/World.h"
+
+namespace Engine {
+
+Component::~Component() = default;
+
+Transform* Component::transform() const { return mGameObject ? mGameObject->transform() : nullptr; }
+
+const std::string& Component::name() const {
+    static const std::string empty;
+    return mGameObject ? mGameObject->name() : empty;
+}
+
+void Component::SetName(std::string name) {
+    if (mGameObject) mGameObject->SetName(std::move(name));
+}
+
+const std::string& Component::tag() const {
+    static const std::string untagged = "Untagged";
+    return mGameObject ? mGameObject->tag() : untagged;
+}
+
+void Component::DestroyObject() {
+    if (World* w = World::Current()) w->DestroyNow(this);
+    else MarkDestroyed();
+}
+
+Behaviour::~Behaviour() {
+    if (World* w = World::Current()) w->ForgetBehaviour(this);
+}
+
+void Behaviour::SetEnabled(bool value) {
+    if (mEnabled == value) return;
+    mEnabled = value;
+    World* w = World::Current();
+    if (!w || !mGameObject || !mGameObject->activeInHierarchy() || IsDestroyed()) return;
+    if (value) w->EnableBehaviour(this);
+    else w->DisableBehaviour(this);
+}
+
+MonoBehaviour::~MonoBehaviour() { StopAllCoroutines(); }
+
+Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
+    World* w = World::Current();
+    if (!w) return {};
+    if (!mGameObject || !mGameObject->activeInHierarchy() || IsDestroyed()) {
+        Debug::LogError("Coroutine couldn't be started because the the game object '" + name() + "' is inactive!");
+        return {};
+    }
+    std::erase_if(mRoutines, [](const auto& s) { return s->Finished(); });
+    auto state = w->Routines().Start(std::move(routine), this);
+    if (!state->Finished()) mRoutines.push_back(state);
+    return Coroutine(std::move(state));
+}
+
+void MonoBehaviour::StopCoroutine(const Coroutine& routine) {
+    if (!routine.IsValid()) return;
+    if (World* w = World::Current()) w->Routines().Stop(routine.State());
+}
+
+void MonoBehaviour::StopAllCoroutines() {
+    World* w = World::Current();
+    if (w)
+        for (auto& s : mRoutines) w->Routines().Stop(s);
+    mRoutines.clear();
+}
+
+size_t MonoBehaviour::RunningRoutineCount() const {
+    size_t n = 0;
+    for (const auto& s : mRoutines) n += !s->Finished();
+    return n;
+}
+
+}  // namespace Engine

@@ -1,0 +1,166 @@
+#include "platform/storage/PlayerPrefs.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Application.h"
+#include "platform/core/Debug.h"
+#include "platform/core/World.h"
+
+namespace Engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Value = std::variant<int, float, std::string>;
+
+struct Store {
+    std::mutex mutex;
+    unsigned long long world = 0;
+    std::string folder;
+    std::map<std::string, Value> values;
+    bool dirty = false;
+};
+
+Store& S() {
+    static Store s;
+    return s;
+}
+
+void SaveLocked(Store& s);
+
+void Load(Store& s, const std::string& folder) {
+    s.values.clear();
+    s.dirty = false;
+    s.folder = folder;
+    fs::path file = fs::path(folder) / PlayerPrefs::kFileName;
+    std::error_code ec;
+    if (folder.empty() || !fs::exists(file, ec)) return;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    try {
+        auto j = nlohmann::json::parse(buf.str());
+        if (!j.is_object()) throw std::runtime_error("not an object");
+        for (auto& [key, entry] : j.items()) {
+            const auto& t = entry.at("t");
+            const auto& v = entry.at("v");
+            if (t == "int" && v.is_number_integer()) s.values[key] = v.get<int>();
+            else if (t == "float" && v.is_number()) s.values[key] = v.get<float>();
+            else if (t == "string" && v.is_string()) s.values[key] = v.get<std::string>();
+        }
+    } catch (const std::exception& e) {
+        s.values.clear();
+        Debug::LogError(std::string("PlayerPrefs: corrupt preference file ignored (") + e.what() + ")");
+    }
+}
+
+// Binds the store to the running world's persistent folder.
+Store& Bound() {
+    Store& s = S();
+    World* w = World::Current();
+    unsigned long long serial = w ? w->Serial() : 0;
+    std::string folder = Application::persistentDataPath();
+    if (s.world != serial || s.folder != folder) {
+        if (s.dirty && s.world == serial) SaveLocked(s);
+        s.world = serial;
+        Load(s, folder);
+        if (w)
+            w->app().quitting.Add([] {
+                std::lock_guard lock(S().mutex);
+                World* cw = World::Current();
+                if (cw && S().world == cw->Serial()) SaveLocked(S());
+            });
+    }
+    return s;
+}
+
+void SaveLocked(Store& s) {
+    if (s.folder.empty()) return;
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [key, v] : s.values) {
+        if (auto* i = std::get_if<int>(&v)) j[key] = {{"t", "int"}, {"v", *i}};
+        else if (auto* f = std::get_if<float>(&v)) j[key] = {{"t", "float"}, {"v", *f}};
+        else j[key] = {{"t", "string"}, {"v", std::get<std::string>(v)}};
+    }
+    fs::path file = fs::path(s.folder) / PlayerPrefs::kFileName;
+    fs::path tmp = file;
+    tmp += ".tmp";
+    std::error_code ec;
+    fs::create_directories(s.folder, ec);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << j.dump();
+        out.flush();
+        if (!out) {
+            Debug::LogError("PlayerPrefs: cannot write " + tmp.string());
+            return;
+        }
+    }
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        Debug::LogError("PlayerPrefs: cannot replace " + file.string() + ": " + ec.message());
+        return;
+    }
+    s.dirty = false;
+}
+
+template <class T>
+T Get(const std::string& key, const T& def) {
+    std::lock_guard lock(S().mutex);
+    Store& s = Bound();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return def;
+    if (auto* v = std::get_if<T>(&it->second)) return *v;
+    return def;  // stored as another type
+}
+
+template <class T>
+void Set(const std::string& key, T value) {
+    std::lock_guard lock(S().mutex);
+    Store& s = Bound();
+    s.values[key] = std::move(value);
+    s.dirty = true;
+}
+
+}  // namespace
+
+void PlayerPrefs::SetInt(const std::string& key, int value) { Set(key, value); }
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) { return Get(key, defaultValue); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) { Set(key, value); }
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) { return Get(key, defaultValue); }
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Set(key, value); }
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+    return Get(key, defaultValue);
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+    std::lock_guard lock(S().mutex);
+    return Bound().values.count(key) != 0;
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    std::lock_guard lock(S().mutex);
+    Store& s = Bound();
+    if (s.values.erase(key)) s.dirty = true;
+}
+
+void PlayerPrefs::DeleteAll() {
+    std::lock_guard lock(S().mutex);
+    Store& s = Bound();
+    s.values.clear();
+    s.dirty = true;
+}
+
+void PlayerPrefs::Save() {
+    std::lock_guard lock(S().mutex);
+    SaveLocked(Bound());
+}
+
+}  // namespace Engine

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need. Idempotent: does nothing when all are present.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake make pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  liblua5.4-dev
+  libsqlcipher-dev sqlcipher
+  liblz4-dev
+  libssl-dev
+  nlohmann-json3-dev
+  libcurl4-openssl-dev curl
+  libboost-dev
+  libbox2d-dev
+  libstb-dev
+  libsndfile1-dev
+  libcpp-httplib-dev
+  python3-websockets
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
