@@ -1,6 +1,7 @@
 # Shared helpers for the project's targets.
 
-set(HUB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror)
+# -Wrestrict is off: g++ 12 reports false positives on std::string at -O2.
+set(HUB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-restrict -Werror)
 
 # hub_library(NAME DIR [DEPS ...]) : one static library from every .cpp under DIR (recursively).
 function(hub_library name dir)
