@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ContentCommands.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -19,6 +20,8 @@ void PrintHelp() {
         "\n"
         "commands:\n"
         "  run        start the client and tick frames\n"
+        "  pack       hub pack SRC OUT: build content packages (hub pack --help)\n"
+        "  serve      hub serve DIR --port P: static content server on 127.0.0.1\n"
         "\n"
         "run options:\n"
         "  --frames N     stop after N frames\n"
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
         PrintHelp();
         return args.empty() ? 2 : 0;
     }
+    if (args[0] == "pack") return PackCommand(args);
+    if (args[0] == "serve") return ServeCommand(args);
     if (args[0] == "run") {
         RunOptions opt;
         for (size_t i = 1; i < args.size(); ++i) {

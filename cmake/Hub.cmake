@@ -1,7 +1,11 @@
 # Shared helpers for the project's targets.
 
-# -Wrestrict is off: g++ 12 reports false positives on std::string at -O2.
-set(HUB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-restrict -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # -Wrestrict is off: g++ 12 reports false positives on std::string at -O2.
+  set(HUB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-restrict -Werror)
+else()
+  set(HUB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+endif()
 
 # hub_library(NAME DIR [DEPS ...]) : one static library from every .cpp under DIR (recursively).
 function(hub_library name dir)
@@ -41,6 +45,9 @@ function(hub_test name)
   target_compile_options(${name} PRIVATE ${HUB_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${HT_LIBS} hub_testsupport GTest::gtest_main GTest::gmock Threads::Threads)
+  if(TARGET hub_resources)
+    add_dependencies(${name} hub_resources)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "HUB_RESOURCES=${PROJECT_BINARY_DIR}/resources")
 endfunction()
 

@@ -96,8 +96,10 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> c) {
 
 Component* GameObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     Transform* old = mTransform;
-    if (typeid(*old) == typeid(*t)) return old;
-    if (typeid(*old) != typeid(Transform)) {
+    const Transform& oldRef = *old;
+    const Transform& newRef = *t;
+    if (typeid(oldRef) == typeid(newRef)) return old;
+    if (typeid(oldRef) != typeid(Transform)) {
         Debug::LogError("Can't add component '" + t->TypeName() + "' to " + name() +
                         " because such a component is already added to the game object!");
         return nullptr;

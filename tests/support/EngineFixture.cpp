@@ -30,6 +30,8 @@ Engine::WorldOptions ManualOptions(const std::filesystem::path& root) {
 }
 
 void EngineFixture::SetUp() {
+    // Built-in resources of the build tree, also when a test program runs outside CTest.
+    if (!std::getenv("HUB_RESOURCES")) ::setenv("HUB_RESOURCES", ResourcesDir().c_str(), 0);
     Engine::Debug::SetStderrEnabled(std::getenv("HUB_TEST_LOG") != nullptr);
     dir = std::make_unique<TempDir>();
     auto o = ManualOptions(dir->path());

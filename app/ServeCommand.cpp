@@ -1,0 +1,58 @@
+// hub serve DIR --port P: a static content server on 127.0.0.1 that logs each request.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "ContentCommands.h"
+#include "platform/net/ContentServer.h"
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+}  // namespace
+
+int ServeCommand(const std::vector<std::string>& args) {
+    std::string dir;
+    int port = 8080;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help") {
+            std::puts("usage: hub serve DIR [--port P]   (0 picks a free port)");
+            return 0;
+        } else if (a == "--port" && i + 1 < args.size()) {
+            char* end = nullptr;
+            long v = std::strtol(args[++i].c_str(), &end, 10);
+            if (*end != '\0' || v < 0 || v > 65535) {
+                std::fprintf(stderr, "hub serve: bad port: %s\n", args[i].c_str());
+                return 2;
+            }
+            port = static_cast<int>(v);
+        } else if (dir.empty() && !a.empty() && a[0] != '-') {
+            dir = a;
+        } else {
+            std::fprintf(stderr, "hub serve: bad option or value: %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (dir.empty()) {
+        std::fprintf(stderr, "usage: hub serve DIR --port P\n");
+        return 2;
+    }
+    Engine::Net::ContentServer server(dir);
+    server.SetLogger([](const Engine::Net::ContentRequestLog& e) {
+        std::fprintf(stderr, "%s %s%s%s %d\n", e.method.c_str(), e.path.c_str(), e.query.empty() ? "" : "?",
+                     e.query.c_str(), e.status);
+    });
+    if (!server.Start(port)) {
+        std::fprintf(stderr, "hub serve: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("serving %s on %s\n", dir.c_str(), server.BaseUrl().c_str());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Stop();
+    return 0;
+}

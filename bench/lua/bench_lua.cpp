@@ -1,0 +1,144 @@
+// The binding layer against the raw Lua C API: host->Lua calls, bound methods, property reads.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "platform/lua/Lua.h"
+
+using namespace Engine::Lua;
+
+namespace {
+
+struct Counter {
+    long long value = 0;
+    long long Add(long long n) { return value += n; }
+};
+
+constexpr int kLoop = 1000;
+
+// ---- host -> Lua -----------------------------------------------------------------------------
+
+void BM_RawPcall(benchmark::State& st) {
+    LuaState lua;
+    lua_State* L = lua.L();
+    lua.DoString("function add(a, b) return a + b end");
+    lua_getglobal(L, "add");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    long long sum = 0;
+    for (auto _ : st) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushinteger(L, 1);
+        lua_pushinteger(L, 2);
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK) st.SkipWithError("pcall failed");
+        sum += lua_tointeger(L, -1);
+        lua_pop(L, 1);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_RawPcall);
+
+void BM_LayerCall(benchmark::State& st) {
+    LuaState lua;
+    lua.DoString("function add(a, b) return a + b end");
+    LuaFunction add = lua.GetGlobal<LuaFunction>("add");
+    long long sum = 0;
+    for (auto _ : st) sum += add.Call<long long>(1, 2);
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_LayerCall);
+
+// ---- Lua -> host: a method call ------------------------------------------------------------------
+
+const char* kRawMeta = "bench.Counter";
+
+int RawAdd(lua_State* L) {
+    auto* c = static_cast<Counter*>(luaL_checkudata(L, 1, kRawMeta));
+    lua_pushinteger(L, c->Add(luaL_checkinteger(L, 2)));
+    return 1;
+}
+
+int RawIndex(lua_State* L) {
+    auto* c = static_cast<Counter*>(luaL_checkudata(L, 1, kRawMeta));
+    size_t len = 0;
+    const char* key = luaL_checklstring(L, 2, &len);
+    if (len == 5 && std::memcmp(key, "value", 5) == 0) {
+        lua_pushinteger(L, c->value);
+        return 1;
+    }
+    return 0;
+}
+
+// A userdata with a hand-written binding: methods in a table as __index.
+void PushRawCounter(lua_State* L, bool fieldIndex) {
+    new (lua_newuserdatauv(L, sizeof(Counter), 0)) Counter;
+    if (luaL_newmetatable(L, kRawMeta)) {
+        lua_newtable(L);
+        lua_pushcfunction(L, &RawAdd);
+        lua_setfield(L, -2, "Add");
+        lua_setfield(L, -2, "methods");
+    }
+    if (fieldIndex) {
+        lua_pushcfunction(L, &RawIndex);
+    } else {
+        lua_getfield(L, -1, "methods");
+    }
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+}
+
+void RunLoop(benchmark::State& st, LuaState& lua, const char* body) {
+    std::string code = std::string("return function(o, n) local x = 0 for i = 1, n do ") + body + " end return x end";
+    LuaFunction loop = lua.Eval<LuaFunction>(code);
+    lua_State* L = lua.L();
+    lua_getglobal(L, "obj");
+    LuaRef obj = LuaRef::FromStack(L, -1);
+    lua_pop(L, 1);
+    for (auto _ : st) benchmark::DoNotOptimize(loop.Call<long long>(obj, kLoop));
+    st.SetItemsProcessed(st.iterations() * kLoop);
+}
+
+void BM_RawCFunctionMethod(benchmark::State& st) {
+    LuaState lua;
+    PushRawCounter(lua.L(), false);
+    lua_setglobal(lua.L(), "obj");
+    RunLoop(st, lua, "x = o:Add(1)");
+}
+BENCHMARK(BM_RawCFunctionMethod);
+
+void BM_BoundMethod(benchmark::State& st) {
+    LuaState lua;
+    Class<Counter>(lua, "Bench.Counter").Ctor<>().Method("Add", &Counter::Add).Field("value", &Counter::value);
+    lua.DoString("obj = Host.Bench.Counter()");
+    RunLoop(st, lua, "x = o:Add(1)");
+}
+BENCHMARK(BM_BoundMethod);
+
+// ---- Lua -> host: a field read ------------------------------------------------------------------
+
+void BM_RawFieldRead(benchmark::State& st) {
+    LuaState lua;
+    PushRawCounter(lua.L(), true);
+    lua_setglobal(lua.L(), "obj");
+    RunLoop(st, lua, "x = x + o.value");
+}
+BENCHMARK(BM_RawFieldRead);
+
+void BM_BoundPropertyRead(benchmark::State& st) {
+    LuaState lua;
+    Class<Counter>(lua, "Bench.Counter").Ctor<>().Method("Add", &Counter::Add).Field("value", &Counter::value);
+    lua.DoString("obj = Host.Bench.Counter()");
+    RunLoop(st, lua, "x = x + o.value");
+}
+BENCHMARK(BM_BoundPropertyRead);
+
+// The same loop with nothing in it: the Lua overhead both sides share.
+void BM_EmptyLoop(benchmark::State& st) {
+    LuaState lua;
+    lua.DoString("obj = {}");
+    RunLoop(st, lua, "x = x + 1");
+}
+BENCHMARK(BM_EmptyLoop);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,192 @@
+#pragma once
+// Host objects in Lua: the userdata box, class descriptors and the per-state class registry.
+// A box always holds a pointer to its class's own type (cls*), so base access goes through
+// static_cast thunks recorded at registration; no cast ever goes through an unrelated void*.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/lua/LuaState.h"
+
+namespace Engine::Lua::detail {
+
+using CastFn = void* (*)(void*);
+
+struct CastPath {
+    std::array<CastFn, 8> steps{};
+    uint8_t n = 0;
+    void* Apply(void* p) const {
+        for (uint8_t i = 0; i < n; ++i) p = steps[i](p);
+        return p;
+    }
+};
+
+enum class BoxKind : uint8_t { Borrowed, Shared, Engine, Value };
+constexpr uint32_t kBoxMagic = 0x48756258;
+
+struct ClassInfo;
+
+// The block of every host userdata. Value boxes keep their value right after the box.
+struct Box {
+    uint32_t magic = kBoxMagic;
+    BoxKind kind = BoxKind::Borrowed;
+    const ClassInfo* cls = nullptr;
+    void* ptr = nullptr;
+    std::shared_ptr<void> owner;
+    std::shared_ptr<ObjectLife> life;
+
+    bool Alive() const { return kind != BoxKind::Engine || (life->object && !life->object->IsDestroyed()); }
+};
+
+// Our box at idx, or null for any other value.
+inline Box* ToBox(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) < sizeof(Box)) return nullptr;
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    return b->magic == kBoxMagic ? b : nullptr;
+}
+
+// A property or field: reads push one value, writes take the value at idx.
+struct Accessor {
+    virtual ~Accessor() = default;
+    virtual void Get(lua_State* L, void* self) const = 0;
+    virtual void Set(lua_State* L, void* self, int idx) const;
+    bool writable = false;
+};
+
+// A flattened property slot of one class: the accessor and the cast from the class to its owner.
+struct MemberRef {
+    const Accessor* acc;
+    CastPath path;
+};
+
+// One callable form of a method or constructor.
+struct Overload {
+    virtual ~Overload() = default;
+    int minArgs = 0, maxArgs = 0;
+    // 0 = not viable; higher is a better fit (arguments first..first+n-1).
+    virtual int Match(lua_State* L, int first, int n) const = 0;
+    // Pushes the results and returns their count.
+    virtual int Invoke(lua_State* L, void* self, int first) const = 0;
+};
+
+struct MethodSet {
+    std::string name;
+    std::string qualified;  // "Tarvik.Foo.Bar", for messages
+    ClassInfo* owner = nullptr;
+    bool isStatic = false;
+    std::vector<std::unique_ptr<Overload>> overloads;
+};
+
+struct ClassInfo {
+    ClassRegistry* registry = nullptr;
+    std::string path;       // "Tarvik.Database.SqliteDataBase"
+    std::string shortName;  // "SqliteDataBase"
+    std::type_index type = typeid(void);
+    bool engineObject = false;
+    bool valueType = false;
+    size_t valueSize = 0;
+    void (*destroyValue)(void*) = nullptr;
+    Waitable* (*asWaitable)(void*) = nullptr;
+    // Integer keys (host lists): called with (object, key) / (object, key, value).
+    lua_CFunction indexGet = nullptr;
+    lua_CFunction indexSet = nullptr;
+
+    struct BaseLink { ClassInfo* base; CastFn up; };
+    struct DerivedLink { ClassInfo* cls; CastFn down; };  // down: dynamic_cast, null when not that class
+    std::vector<BaseLink> bases;
+    std::vector<DerivedLink> derived;
+    std::unordered_map<const ClassInfo*, CastPath> ancestors;  // every base, transitively
+
+    std::vector<std::pair<std::string, std::unique_ptr<Accessor>>> props;
+    std::vector<std::pair<std::string, std::unique_ptr<Accessor>>> staticProps;
+    std::vector<std::unique_ptr<MethodSet>> methods;
+    std::vector<std::unique_ptr<MethodSet>> statics;
+    std::unique_ptr<MethodSet> ctor;
+    std::vector<int> methodFns;  // registry refs, parallel to methods
+
+    std::deque<MemberRef> memberRefs;
+    int metatableRef = LUA_NOREF;
+    int membersRef = LUA_NOREF;
+    int settersRef = LUA_NOREF;
+    int classTableRef = LUA_NOREF;
+    unsigned builtVersion = 0;
+
+    // Cast from this class's pointer to `target`'s; false when unrelated.
+    bool PathTo(const ClassInfo* target, CastPath& out) const;
+};
+
+class ClassRegistry {
+public:
+    explicit ClassRegistry(lua_State* L);
+    ~ClassRegistry();
+
+    static ClassRegistry& Of(lua_State* L) { return LuaState::From(L).Classes(); }
+
+    ClassInfo* Find(const std::type_info& t) const { return Find(std::type_index(t)); }
+    ClassInfo* Find(std::type_index t) const {
+        auto it = mByType.find(t);
+        return it == mByType.end() ? nullptr : it->second;
+    }
+    ClassInfo* Require(const std::type_info& t) const;
+    ClassInfo* FindByPath(const std::string& path) const;
+
+    // Creates (or returns) the class for `t`, publishing its class table at Host.<path>.
+    // publish = false keeps the class table out of Host (internal classes such as host lists).
+    ClassInfo* Declare(lua_State* L, const std::type_info& t, const std::string& path, bool engineObject,
+                       bool publish = true);
+    void AddBase(ClassInfo* cls, ClassInfo* base, CastFn up, CastFn down);
+    MethodSet* AddMethod(lua_State* L, ClassInfo* cls, const std::string& name, bool isStatic,
+                         std::unique_ptr<Overload> o);
+    void SetCtor(lua_State* L, ClassInfo* cls, std::unique_ptr<Overload> o);
+    void AddProperty(ClassInfo* cls, const std::string& name, std::unique_ptr<Accessor> a, bool isStatic);
+    // Adds a metamethod (operators, __tostring) to the instance metatable.
+    void AddMetaMethod(lua_State* L, ClassInfo* cls, const std::string& event, std::unique_ptr<Overload> o);
+
+    // Pushes a box for ptr (a cls*), reusing the userdata already made for the same object.
+    void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const void* identity, BoxKind kind,
+                 std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life);
+    // Pushes a value box and returns the storage for the value (valueSize bytes).
+    void* PushValueBox(lua_State* L, const ClassInfo* cls);
+    // Moves ptr (a cls*) down to the deepest registered class its dynamic type matches.
+    static void Descend(const ClassInfo*& cls, void*& ptr);
+
+    void Rebuild(lua_State* L, ClassInfo* cls);
+    unsigned version() const { return mVersion; }
+
+    [[noreturn]] static void DestroyedError(lua_State* L, const ClassInfo* cls, const char* member);
+    // Formats the exception being handled (call inside a catch block only): argument errors get
+    // `where` and the argument number counted from `first`; other exceptions keep their what().
+    static std::string DescribeException(const std::string& where, int first);
+
+private:
+    static int MethodThunk(lua_State* L);
+    static int InstanceIndex(lua_State* L);
+    static int InstanceNewIndex(lua_State* L);
+    static int InstanceGc(lua_State* L);
+    static int InstanceToString(lua_State* L);
+    static int ClassIndex(lua_State* L);
+    static int ClassNewIndex(lua_State* L);
+    void PushMethodFunction(lua_State* L, MethodSet* ms, int first);
+    void PublishTable(lua_State* L, const std::string& path);
+
+    lua_State* mL;
+    std::unordered_map<std::type_index, ClassInfo*> mByType;
+    std::vector<std::unique_ptr<ClassInfo>> mClasses;
+    std::vector<std::unique_ptr<MethodSet>> mMetaMethods;
+    int mCacheRef = LUA_NOREF;  // weak-valued: identity -> userdata
+    unsigned mVersion = 1;
+};
+
+// Pushes the table at Host.<path> (creating missing levels). "Tarvik.Database" -> Host.Tarvik.Database.
+void PushHostPath(lua_State* L, const std::string& path);
+
+}  // namespace Engine::Lua::detail

@@ -1,0 +1,56 @@
+#pragma once
+// One HTTP exchange: what to send and what came back.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Engine::Net {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;               // sent when non-empty or when the method is POST/PUT/PATCH
+    double timeoutSeconds = 0;      // whole exchange; 0 = none
+    double connectTimeoutSeconds = 0;
+    // Aborts when fewer than lowSpeedBytes arrive within lowSpeedSeconds (0 = off).
+    double lowSpeedSeconds = 0;
+    long lowSpeedBytes = 1;
+    bool followRedirects = true;
+    long maxRedirects = 10;
+    // Download into this file instead of the response body. With resumeFrom > 0 the request asks for the rest
+    // (Range) and appends when the server answers 206; any other answer rewrites the file from the start.
+    std::filesystem::path outputFile;
+    std::uint64_t resumeFrom = 0;
+    // Largest body kept in memory; a larger response fails (0 = no limit).
+    std::uint64_t maxBodyBytes = 0;
+};
+
+struct HttpResponse {
+    long status = 0;                // HTTP status; 0 when no answer arrived
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string error;              // transport error text; empty on a completed exchange
+    int curlCode = 0;
+    std::uint64_t bytesReceived = 0;  // body bytes of this exchange
+    bool resumed = false;           // the server answered 206 to a resume
+    std::string effectiveUrl;
+
+    bool ok() const { return error.empty() && status >= 200 && status < 300; }
+    // Header value by case-insensitive name, "" when absent.
+    std::string Header(const std::string& name) const;
+    // "HTTP 404" or the transport error, for messages.
+    std::string Describe() const;
+};
+
+struct HttpProgress {
+    std::uint64_t received = 0;     // body bytes so far in this exchange
+    std::uint64_t total = 0;        // expected body bytes (0 when unknown)
+};
+
+// True for https URLs and for http to a loopback host (127.0.0.0/8, localhost, [::1]).
+bool IsHttpsOrLoopback(const std::string& url);
+
+}  // namespace Engine::Net

@@ -1,0 +1,229 @@
+#include "platform/package/AssetFactories.h"
+
+#include <sndfile.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/assets/Instantiate.h"
+#include "platform/assets/SceneManager.h"
+#include "platform/assets/TemplateAsset.h"
+#include "platform/assets/TemplateReader.h"
+#include "platform/assets/TextAsset.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/package/PackageAssets.h"
+
+namespace Engine::Package {
+
+bool DecodeImageRgba(const std::string& bytes, int& w, int& h, std::vector<std::uint8_t>& pixels, std::string& error);
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, AssetFactories::Factory> factories;
+    AssetFactories::Instantiator instantiator;
+    AssetFactories::SceneLoader sceneLoader;
+};
+
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+
+std::vector<std::unique_ptr<Object>> One(std::unique_ptr<Object> o) {
+    std::vector<std::unique_ptr<Object>> v;
+    v.push_back(std::move(o));
+    return v;
+}
+
+std::vector<std::unique_ptr<Object>> MakeText(AssetSource& s, std::string&) {
+    return One(std::make_unique<Engine::TextAsset>(s.name, std::move(s.bytes)));
+}
+
+std::vector<std::unique_ptr<Object>> MakeJson(AssetSource& s, std::string& error) {
+    auto doc = nlohmann::json::parse(s.bytes, nullptr, false);
+    if (doc.is_discarded()) {
+        error = "asset is not valid JSON: " + s.address;
+        return {};
+    }
+    return One(std::make_unique<DataAsset>(s.name, s.type, std::move(doc)));
+}
+
+// Templates and scenes: the assets layer's reader; a scene is held as the template of its roots.
+std::vector<std::unique_ptr<Object>> MakeTemplate(AssetSource& s, std::string& error) {
+    TemplateReadOptions o;
+    o.name = s.address;
+    o.assets = s.resolver;
+    o.scene = s.type == "Scene";
+    auto tpl = TemplateReader::Read(std::string_view(s.bytes), o, &error);
+    if (!tpl) return {};
+    return One(std::make_unique<TemplateAsset>(s.name, std::move(tpl)));
+}
+
+std::vector<std::unique_ptr<Object>> MakeTexture(AssetSource& s, std::string& error) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels;
+    if (!DecodeImageRgba(s.bytes, w, h, pixels, error)) {
+        error = "cannot decode image " + s.address + ": " + error;
+        return {};
+    }
+    auto tex = std::make_unique<Texture2D>(s.name, w, h, std::move(pixels));
+    auto sprite = std::make_unique<Sprite>(s.name, tex.get(), Rect(0, 0, static_cast<float>(w), static_cast<float>(h)),
+                                           Vector2(0.5f, 0.5f));
+    std::vector<std::unique_ptr<Object>> v;
+    v.push_back(std::move(tex));
+    v.push_back(std::move(sprite));
+    return v;
+}
+
+struct MemoryFile {
+    const std::string* bytes;
+    sf_count_t pos = 0;
+};
+
+sf_count_t VLength(void* u) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(u)->bytes->size()); }
+sf_count_t VSeek(sf_count_t off, int whence, void* u) {
+    auto* m = static_cast<MemoryFile*>(u);
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : VLength(u);
+    sf_count_t p = base + off;
+    if (p < 0 || p > VLength(u)) return -1;
+    m->pos = p;
+    return p;
+}
+sf_count_t VRead(void* dst, sf_count_t n, void* u) {
+    auto* m = static_cast<MemoryFile*>(u);
+    sf_count_t left = VLength(u) - m->pos;
+    if (n > left) n = left;
+    if (n <= 0) return 0;
+    std::memcpy(dst, m->bytes->data() + m->pos, static_cast<size_t>(n));
+    m->pos += n;
+    return n;
+}
+sf_count_t VWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t VTell(void* u) { return static_cast<MemoryFile*>(u)->pos; }
+
+std::vector<std::unique_ptr<Object>> MakeAudio(AssetSource& s, std::string& error) {
+    SF_VIRTUAL_IO io{VLength, VSeek, VRead, VWrite, VTell};
+    MemoryFile mf{&s.bytes};
+    SF_INFO info{};
+    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &mf);
+    if (!f) {
+        error = "cannot decode audio " + s.address + ": " + sf_strerror(nullptr);
+        return {};
+    }
+    std::vector<float> samples;
+    if (info.channels > 0 && info.frames > 0 && info.frames < (1ll << 31) / info.channels) {
+        samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+        sf_count_t got = sf_readf_float(f, samples.data(), info.frames);
+        samples.resize(static_cast<size_t>(got < 0 ? 0 : got) * static_cast<size_t>(info.channels));
+    }
+    sf_close(f);
+    return One(std::make_unique<AudioClip>(s.name, info.channels, info.samplerate, std::move(samples)));
+}
+
+}  // namespace
+}  // namespace Engine::Package
+
+namespace Engine {
+
+Color Texture2D::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return {};
+    const std::uint8_t* p = &mPixels[(static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 4];
+    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+}
+
+void RegisterPackageAssetTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterAssetTypes();
+        TypeInfo::Register<DataAsset, Asset>("Engine.DataAsset");
+        TypeInfo::Register<Texture2D, Asset>("Engine.Texture2D");
+        TypeInfo::Register<Sprite, Asset>("Engine.Sprite");
+        TypeInfo::Register<AudioClip, Asset>("Engine.AudioClip");
+    });
+}
+
+}  // namespace Engine
+
+namespace Engine::Package {
+
+void AssetFactories::Register(const std::string& type, Factory factory) {
+    std::lock_guard lock(Reg().mutex);
+    Reg().factories[type] = std::move(factory);
+}
+
+AssetFactories::Factory AssetFactories::Find(const std::string& type) {
+    {
+        std::lock_guard lock(Reg().mutex);
+        if (auto it = Reg().factories.find(type); it != Reg().factories.end()) return it->second;
+    }
+    if (type == "TextAsset") return MakeText;
+    if (type == "Texture") return MakeTexture;
+    if (type == "AudioClip") return MakeAudio;
+    if (type == "Template" || type == "Scene") return MakeTemplate;
+    if (type == "Data" || type == "Material" || type == "AnimationClip") return MakeJson;
+    return nullptr;
+}
+
+void AssetFactories::SetInstantiator(Instantiator fn) {
+    std::lock_guard lock(Reg().mutex);
+    Reg().instantiator = std::move(fn);
+}
+
+AssetFactories::Instantiator AssetFactories::instantiator() {
+    {
+        std::lock_guard lock(Reg().mutex);
+        if (Reg().instantiator) return Reg().instantiator;
+    }
+    return [](Object* asset, Transform* parent, std::string& error) -> GameObject* {
+        auto* tpl = dynamic_cast<TemplateAsset*>(asset);
+        if (!tpl) {
+            error = "not a template";
+            return nullptr;
+        }
+        return Instantiate(*tpl, parent);
+    };
+}
+
+void AssetFactories::SetSceneLoader(SceneLoader fn) {
+    std::lock_guard lock(Reg().mutex);
+    Reg().sceneLoader = std::move(fn);
+}
+
+AssetFactories::SceneLoader AssetFactories::sceneLoader() {
+    {
+        std::lock_guard lock(Reg().mutex);
+        if (Reg().sceneLoader) return Reg().sceneLoader;
+    }
+    return [](Object* asset, const std::string& name, bool additive, std::string& error) -> std::shared_ptr<AsyncOperation> {
+        auto* tpl = dynamic_cast<TemplateAsset*>(asset);
+        if (!tpl) {
+            error = "not a scene";
+            return nullptr;
+        }
+        auto op = SceneManager::LoadSceneAsync(tpl->objectTemplate(), name, name,
+                                               additive ? LoadSceneMode::Additive : LoadSceneMode::Single);
+        if (!op) error = "scene load refused: " + name;
+        return op;
+    };
+}
+
+std::vector<std::unique_ptr<Object>> AssetFactories::Make(AssetSource& source, std::string& error) {
+    Factory f = Find(source.type);
+    if (!f) {
+        error = "unknown asset type '" + source.type + "': " + source.address;
+        return {};
+    }
+    try {
+        auto objs = f(source, error);
+        if (objs.empty() && error.empty()) error = "asset made no object: " + source.address;
+        return objs;
+    } catch (const std::exception& e) {
+        error = "cannot load " + source.address + ": " + e.what();
+        return {};
+    }
+}
+
+}  // namespace Engine::Package

@@ -1,0 +1,10 @@
+#include "platform/ui/EventSystem.h"
+
+namespace Engine {
+
+EventSystem& EventSystem::current() {
+    static EventSystem es;
+    return es;
+}
+
+}  // namespace Engine

@@ -1,0 +1,143 @@
+#include "platform/ui/UITypes.h"
+
+#include <mutex>
+
+#include "platform/core/TypeInfo.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/Material.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/RichTextLabel.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace Engine {
+
+void RegisterUITypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterCoreTypes();
+        RegisterPackageAssetTypes();
+        if (!TypeInfo::Get<Rect>())
+            TypeInfo::Register<Rect>("Engine.Rect")
+                .Field("x", &Rect::x)
+                .Field("y", &Rect::y)
+                .Field("width", &Rect::width)
+                .Field("height", &Rect::height);
+
+        TypeInfo::RegisterEnum<TextAnchor>(
+            "Engine.TextAnchor", {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
+                                  {"MiddleCenter", 4}, {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7},
+                                  {"LowerRight", 8}});
+        TypeInfo::RegisterEnum<HorizontalAlignment>(
+            "Engine.UI.HorizontalAlignment",
+            {{"Left", 1}, {"Center", 2}, {"Right", 4}, {"Justified", 8}, {"Flush", 16}, {"Geometry", 32}});
+        TypeInfo::RegisterEnum<Image::Type>("Engine.UI.Image.Type",
+                                            {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}});
+        TypeInfo::RegisterEnum<Image::FillMethod>(
+            "Engine.UI.Image.FillMethod",
+            {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}});
+        TypeInfo::RegisterEnum<GridLayoutGroup::Corner>(
+            "Engine.UI.GridLayoutGroup.Corner", {{"UpperLeft", 0}, {"UpperRight", 1}, {"LowerLeft", 2}, {"LowerRight", 3}});
+        TypeInfo::RegisterEnum<GridLayoutGroup::Axis>("Engine.UI.GridLayoutGroup.Axis", {{"Horizontal", 0}, {"Vertical", 1}});
+        TypeInfo::RegisterEnum<GridLayoutGroup::Constraint>(
+            "Engine.UI.GridLayoutGroup.Constraint", {{"Flexible", 0}, {"FixedColumnCount", 1}, {"FixedRowCount", 2}});
+        TypeInfo::RegisterEnum<ScrollRect::MovementType>("Engine.UI.ScrollRect.MovementType",
+                                                         {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
+        TypeInfo::RegisterEnum<Slider::Direction>(
+            "Engine.UI.Slider.Direction", {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
+
+        TypeInfo::Register<Material, Asset>("Engine.Material");
+
+        TypeInfo::Register<Graphic, MonoBehaviour>("Engine.UI.Graphic")
+            .Field("color", &Graphic::mColor)
+            .Field("raycastTarget", &Graphic::mRaycastTarget)
+            .Method("SetColor", &Graphic::SetColor);
+        TypeInfo::Register<Text, Graphic>("Engine.UI.Text")
+            .Field("text", &Text::mText)
+            .Field("alignment", &Text::mAlignment)
+            .Field("fontSize", &Text::mFontSize)
+            .Field("supportRichText", &Text::mRichText)
+            .Field("isRightToLeftText", &Text::mRightToLeft)
+            .Method("SetText", &Text::SetText);
+        TypeInfo::Register<RichTextLabel, Graphic>("Engine.UI.RichTextLabel")
+            .Field("text", &RichTextLabel::mText)
+            .Field("horizontalAlignment", &RichTextLabel::mHorizontalAlignment)
+            .Field("fontSize", &RichTextLabel::mFontSize)
+            .Field("richText", &RichTextLabel::mRichText)
+            .Field("isRightToLeftText", &RichTextLabel::mRightToLeft)
+            .Method("SetText", &RichTextLabel::SetText);
+        TypeInfo::Register<RtlRichTextLabel, RichTextLabel>("Engine.UI.RtlRichTextLabel")
+            .Field("forceRtl", &RtlRichTextLabel::mForceRtl);
+        TypeInfo::Register<Image, Graphic>("Engine.UI.Image")
+            .Field("sprite", &Image::mSprite)
+            .Field("type", &Image::mType)
+            .Field("fillMethod", &Image::mFillMethod)
+            .Field("fillOrigin", &Image::mFillOrigin)
+            .Field("fillAmount", &Image::mFillAmount)
+            .Field("fillClockwise", &Image::mFillClockwise)
+            .Field("preserveAspect", &Image::mPreserveAspect)
+            .Method("SetNativeSize", &Image::SetNativeSize)
+            .Method("SetFillAmount", &Image::SetFillAmount);
+        TypeInfo::Register<RawImage, Graphic>("Engine.UI.RawImage")
+            .Field("texture", &RawImage::mTexture)
+            .Field("uvRect", &RawImage::mUvRect)
+            .Method("SetNativeSize", &RawImage::SetNativeSize);
+
+        TypeInfo::Register<LayoutGroup, MonoBehaviour>("Engine.UI.LayoutGroup")
+            .Field("childAlignment", &LayoutGroup::mChildAlignment)
+            .Field("padding", &LayoutGroup::mPadding);
+        TypeInfo::Register<HorizontalOrVerticalLayoutGroup, LayoutGroup>("Engine.UI.HorizontalOrVerticalLayoutGroup")
+            .Field("spacing", &HorizontalOrVerticalLayoutGroup::mSpacing)
+            .Field("reverseArrangement", &HorizontalOrVerticalLayoutGroup::mReverseArrangement)
+            .Field("childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::mChildForceExpandWidth)
+            .Field("childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::mChildForceExpandHeight)
+            .Field("childControlWidth", &HorizontalOrVerticalLayoutGroup::mChildControlWidth)
+            .Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::mChildControlHeight);
+        TypeInfo::Register<HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup>("Engine.UI.HorizontalLayoutGroup");
+        TypeInfo::Register<VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup>("Engine.UI.VerticalLayoutGroup");
+        TypeInfo::Register<GridLayoutGroup, LayoutGroup>("Engine.UI.GridLayoutGroup")
+            .Field("startCorner", &GridLayoutGroup::mStartCorner)
+            .Field("startAxis", &GridLayoutGroup::mStartAxis)
+            .Field("cellSize", &GridLayoutGroup::mCellSize)
+            .Field("spacing", &GridLayoutGroup::mSpacing)
+            .Field("constraint", &GridLayoutGroup::mConstraint)
+            .Field("constraintCount", &GridLayoutGroup::mConstraintCount);
+
+        TypeInfo::Register<ScrollRect, MonoBehaviour>("Engine.UI.ScrollRect")
+            .Field("content", &ScrollRect::mContent)
+            .Field("viewport", &ScrollRect::mViewport)
+            .Field("horizontal", &ScrollRect::mHorizontal)
+            .Field("vertical", &ScrollRect::mVertical)
+            .Field("movementType", &ScrollRect::mMovementType)
+            .Field("elasticity", &ScrollRect::mElasticity)
+            .Field("inertia", &ScrollRect::mInertia)
+            .Field("decelerationRate", &ScrollRect::mDecelerationRate)
+            .Field("scrollSensitivity", &ScrollRect::mScrollSensitivity)
+            .Field("onValueChanged", &ScrollRect::onValueChanged)
+            .Method("StopMovement", &ScrollRect::StopMovement);
+        TypeInfo::Register<Slider, MonoBehaviour>("Engine.UI.Slider")
+            .Field("fillRect", &Slider::mFillRect)
+            .Field("handleRect", &Slider::mHandleRect)
+            .Field("direction", &Slider::mDirection)
+            .Field("minValue", &Slider::mMinValue)
+            .Field("maxValue", &Slider::mMaxValue)
+            .Field("wholeNumbers", &Slider::mWholeNumbers)
+            .Field("value", &Slider::mValue)
+            .Field("onValueChanged", &Slider::onValueChanged)
+            .Method("SetValue", &Slider::SetValue);
+
+        TypeInfo::Register<Renderer, Component>("Engine.Renderer")
+            .Field("enabled", &Renderer::mEnabled)
+            .Field("sortingOrder", &Renderer::mSortingOrder)
+            .Field("sharedMaterial", &Renderer::mSharedMaterial);
+        TypeInfo::Register<SpriteRenderer, Renderer>("Engine.SpriteRenderer")
+            .Field("sprite", &SpriteRenderer::mSprite)
+            .Field("color", &SpriteRenderer::mColor);
+        TypeInfo::Register<MeshRenderer, Renderer>("Engine.MeshRenderer");
+    });
+}
+
+}  // namespace Engine

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "HUD/DataBase/Sqlite/DBAsyncOperation.h"
+#include "HUD/DataBase/Sqlite/DataBase.h"
+
+namespace Tarvik::Database {
+
+class ExecuteOperation : public DBAsyncOperation {
+public:
+    ExecuteOperation(std::string sql, std::shared_ptr<const QueryParam> p, std::shared_ptr<DataBase> db);
+
+    std::int32_t rows = 0;
+};
+
+}  // namespace Tarvik::Database
