@@ -33,9 +33,10 @@ bench: deps
 run: build
 	@$(BUILD)/app/hub run --frames 120 --data $(BUILD)/run-data
 
+# libFuzzer targets (clang): build-fuzz/fuzz/<name>/fuzz_<name>
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUB_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@cmake --build build-fuzz -j $(JOBS) --target $(patsubst fuzz/%/CMakeLists.txt,fuzz_%,$(wildcard fuzz/*/CMakeLists.txt))
 
 clean:
 	@rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) build-fuzz

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ContentCommands.h"
+#include "Startup.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -28,6 +29,7 @@ void PrintHelp() {
         "  --seconds S    stop after S seconds of running time\n"
         "  --data DIR     persistent-data folder (default: ~/.local/share/tarvik-hub)\n"
         "  --fps N        frames per second to aim for (default 60)\n"
+        "  --shell FILE   answers of the stub native shell (JSON)\n"
         "  --help         this text");
 }
 
@@ -42,6 +44,7 @@ struct RunOptions {
     double seconds = -1;
     double fps = 60;
     std::filesystem::path data;
+    std::string shell;
 };
 
 bool ParseNumber(const char* text, double& out) {
@@ -56,6 +59,8 @@ int Run(const RunOptions& opt) {
     wo.persistentDataPath = wo.root / "PersistentData";
     wo.platform = Engine::RuntimePlatform::Android;
     Engine::World world(std::move(wo));
+    HubApp::RegisterSystem();
+    HubApp::StartServices(world.app().platform == Engine::RuntimePlatform::Android, opt.shell);
     Engine::Debug::Log("hub: engine started, persistent data in " + world.app().persistentDataPath);
 
     const auto frameTime = std::chrono::duration<double>(1.0 / opt.fps);
@@ -102,6 +107,7 @@ int main(int argc, char** argv) {
             else if (a == "--seconds" && ParseNumber(value("--seconds"), n) && n >= 0) opt.seconds = n;
             else if (a == "--fps" && ParseNumber(value("--fps"), n) && n > 0) opt.fps = n;
             else if (a == "--data") opt.data = value("--data");
+            else if (a == "--shell") opt.shell = value("--shell");
             else {
                 std::fprintf(stderr, "hub: bad option or value: %s\n", a.c_str());
                 return 2;

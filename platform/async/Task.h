@@ -123,17 +123,13 @@ struct PromiseBase {
 
 }  // namespace detail
 
+namespace detail {
+// What every task offers, whatever its result type.
 template <class T>
-class Task {
+class TaskBase {
 public:
-    struct promise_type : detail::PromiseBase<T, promise_type> {
-        Task get_return_object() { return Task(this->state); }
-        template <class U>
-        void return_value(U&& v) { this->state->value.emplace(std::forward<U>(v)); }
-    };
-
-    Task() = default;
-    explicit Task(std::shared_ptr<detail::TaskState<T>> s) : mState(std::move(s)) {}
+    TaskBase() = default;
+    explicit TaskBase(std::shared_ptr<TaskState<T>> s) : mState(std::move(s)) {}
 
     bool IsValid() const { return mState != nullptr; }
     bool IsCompleted() const { return mState && mState->IsDone(); }
@@ -157,28 +153,45 @@ public:
         }
         fn();
     }
-    detail::TaskAwaiter<T> operator co_await() const { return {mState}; }
-    const std::shared_ptr<detail::TaskState<T>>& State() const { return mState; }
+    TaskAwaiter<T> operator co_await() const { return {mState}; }
+    const std::shared_ptr<TaskState<T>>& State() const { return mState; }
+
+protected:
+    static std::shared_ptr<TaskState<T>> Done() {
+        auto s = std::make_shared<TaskState<T>>();
+        s->done = true;
+        return s;
+    }
+    std::shared_ptr<TaskState<T>> mState;
+};
+}  // namespace detail
+
+template <class T>
+class Task : public detail::TaskBase<T> {
+public:
+    struct promise_type : detail::PromiseBase<T, promise_type> {
+        Task get_return_object() { return Task(this->state); }
+        template <class U>
+        void return_value(U&& v) { this->state->value.emplace(std::forward<U>(v)); }
+    };
+
+    Task() = default;
+    explicit Task(std::shared_ptr<detail::TaskState<T>> s) : detail::TaskBase<T>(std::move(s)) {}
 
     static Task FromResult(T v) {
-        auto s = std::make_shared<detail::TaskState<T>>();
+        auto s = Task::Done();
         s->value.emplace(std::move(v));
-        s->done = true;
         return Task(s);
     }
     static Task FromException(std::exception_ptr e) {
-        auto s = std::make_shared<detail::TaskState<T>>();
+        auto s = Task::Done();
         s->error = e;
-        s->done = true;
         return Task(s);
     }
-
-private:
-    std::shared_ptr<detail::TaskState<T>> mState;
 };
 
 template <>
-class Task<void> {
+class Task<void> : public detail::TaskBase<void> {
 public:
     struct promise_type : detail::PromiseBase<void, promise_type> {
         Task get_return_object() { return Task(this->state); }
@@ -186,44 +199,14 @@ public:
     };
 
     Task() = default;
-    explicit Task(std::shared_ptr<detail::TaskState<void>> s) : mState(std::move(s)) {}
+    explicit Task(std::shared_ptr<detail::TaskState<void>> s) : detail::TaskBase<void>(std::move(s)) {}
 
-    bool IsValid() const { return mState != nullptr; }
-    bool IsCompleted() const { return mState && mState->IsDone(); }
-    bool IsFaulted() const { return IsCompleted() && mState->error != nullptr; }
-    void GetResult() const {
-        if (!IsCompleted()) throw std::logic_error("task not completed");
-        mState->Result();
-    }
-    std::exception_ptr Exception() const { return mState ? mState->error : nullptr; }
-    void Forget() const { if (mState) mState->Forget(); }
-    void OnCompleted(std::function<void()> fn) const {
-        {
-            std::lock_guard lock(mState->mutex);
-            if (!mState->done) {
-                mState->callbacks.push_back(std::move(fn));
-                return;
-            }
-        }
-        fn();
-    }
-    detail::TaskAwaiter<void> operator co_await() const { return {mState}; }
-    const std::shared_ptr<detail::TaskState<void>>& State() const { return mState; }
-
-    static Task CompletedTask() {
-        auto s = std::make_shared<detail::TaskState<void>>();
-        s->done = true;
-        return Task(s);
-    }
+    static Task CompletedTask() { return Task(Done()); }
     static Task FromException(std::exception_ptr e) {
-        auto s = std::make_shared<detail::TaskState<void>>();
+        auto s = Done();
         s->error = e;
-        s->done = true;
         return Task(s);
     }
-
-private:
-    std::shared_ptr<detail::TaskState<void>> mState;
 };
 
 // A task completed by hand (from callbacks or other threads).

@@ -322,11 +322,7 @@ void World::ActivateTree(GameObject* go) {
     // Activity is re-checked per component and per child: an Awake may deactivate the object.
     for (size_t i = 0; i < go->mComponents.size() && go->mActiveInHierarchy; ++i) WakeComponent(go->mComponents[i].get());
     if (!go->mActiveInHierarchy) return;
-    std::vector<Transform*> children = go->mTransform->mChildren;
-    std::vector<Ref<GameObject>> refs;
-    refs.reserve(children.size());
-    for (Transform* c : children) refs.emplace_back(c->gameObject());
-    for (auto& r : refs) {
+    for (auto& r : ChildRefs(go)) {
         if (!go->mActiveInHierarchy) break;
         if (GameObject* child = r.get(); child && child->mTransform->mParent == go->mTransform) ActivateTree(child);
     }
@@ -369,18 +365,36 @@ void World::DisableBehaviour(Behaviour* b) {
 void World::DeactivateTree(GameObject* go) {
     if (!go->mActiveInHierarchy) return;
     go->mActiveInHierarchy = false;
-    std::vector<Ref<Component>> comps;
-    for (auto& c : go->mComponents) comps.emplace_back(c.get());
-    for (auto& r : comps) {
-        auto* b = dynamic_cast<Behaviour*>(r.get());
-        if (!b) continue;
-        DisableBehaviour(b);
-        if (r) b->OnDeactivatedInHierarchy();
-    }
-    std::vector<Ref<GameObject>> children;
-    for (Transform* c : go->mTransform->mChildren) children.emplace_back(c->gameObject());
-    for (auto& r : children)
+    for (auto& r : ComponentRefs(go))
+        if (auto* b = dynamic_cast<Behaviour*>(r.get())) RetireBehaviour(b, false);
+    for (auto& r : ChildRefs(go))
         if (GameObject* child = r.get()) DeactivateTree(child);
+}
+
+std::vector<Ref<Component>> World::ComponentRefs(const GameObject* go) {
+    std::vector<Ref<Component>> out;
+    out.reserve(go->mComponents.size());
+    for (auto& c : go->mComponents) out.emplace_back(c.get());
+    return out;
+}
+
+std::vector<Ref<GameObject>> World::ChildRefs(const GameObject* go) {
+    std::vector<Ref<GameObject>> out;
+    out.reserve(go->mTransform->mChildren.size());
+    for (Transform* c : go->mTransform->mChildren) out.emplace_back(c->gameObject());
+    return out;
+}
+
+bool World::RetireBehaviour(Behaviour* b, bool destroying) {
+    Ref<Behaviour> r(b);
+    DisableBehaviour(b);
+    if (!r) return false;
+    b->OnDeactivatedInHierarchy();
+    if (destroying && r && b->mAwoken) {
+        b->mAwoken = false;
+        CallLogged([b] { b->OnDestroy(); });
+    }
+    return static_cast<bool>(r);
 }
 
 void World::DestroyLater(Object* obj, float delay) {
@@ -405,23 +419,10 @@ void World::DestroyNow(Object* obj) {
 
 void World::CallDestroyEvents(GameObject* go) {
     go->mDestroying = true;
-    std::vector<Ref<Component>> comps;
-    for (auto& c : go->mComponents) comps.emplace_back(c.get());
-    for (auto& r : comps) {
-        auto* b = dynamic_cast<Behaviour*>(r.get());
-        if (!b) continue;
-        DisableBehaviour(b);
-        if (!r) continue;
-        b->OnDeactivatedInHierarchy();
-        if (b->mAwoken && r) {
-            b->mAwoken = false;
-            CallLogged([b] { b->OnDestroy(); });
-        }
-    }
+    for (auto& r : ComponentRefs(go))
+        if (auto* b = dynamic_cast<Behaviour*>(r.get())) RetireBehaviour(b, true);
     go->mActiveInHierarchy = false;
-    std::vector<Ref<GameObject>> children;
-    for (Transform* c : go->mTransform->mChildren) children.emplace_back(c->gameObject());
-    for (auto& r : children)
+    for (auto& r : ChildRefs(go))
         if (GameObject* child = r.get(); child && !child->mDestroying) CallDestroyEvents(child);
 }
 
@@ -466,16 +467,8 @@ void World::DestroyComponent(Component* c) {
                         "'. If you want to destroy the game object, please call 'Destroy' on the game object instead.");
         return;
     }
-    Ref<Component> r(c);
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
-        DisableBehaviour(b);
-        if (!r) return;
-        b->OnDeactivatedInHierarchy();
-        if (b->mAwoken) {
-            b->mAwoken = false;
-            CallLogged([b] { b->OnDestroy(); });
-        }
-        if (!r) return;
+        if (!RetireBehaviour(b, true)) return;
         RemoveFromLists(b);
     }
     auto it = std::find_if(go->mComponents.begin(), go->mComponents.end(), [c](const auto& p) { return p.get() == c; });

@@ -127,6 +127,10 @@ private:
     void DestroyGameObject(GameObject* go);
     void DestroyComponent(Component* c);
     void CallDestroyEvents(GameObject* go);
+    // Disables b and stops its routines; when destroying, sends OnDestroy if it woke. False once b is gone.
+    bool RetireBehaviour(Behaviour* b, bool destroying);
+    static std::vector<Ref<Component>> ComponentRefs(const GameObject* go);
+    static std::vector<Ref<GameObject>> ChildRefs(const GameObject* go);
     void FreeTree(GameObject* go);
     void SyncSchedulerClocks();
 

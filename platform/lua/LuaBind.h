@@ -54,7 +54,7 @@ struct Param {
     static constexpr bool isOut = IsOut<D>::value && std::is_lvalue_reference_v<P>;
     static constexpr bool isRef = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
                                   (IsPlainValue<D> || IsValueType<D>::value);
-    static constexpr bool isObjectRef = std::is_reference_v<P> && !isRef && !isOut && HostClass<D> &&
+    static constexpr bool isObjectRef = std::is_reference_v<P> && !isRef && !isOut && !isVarArgs && HostClass<D> &&
                                         !IsValueType<D>::value;
     static constexpr int consumes = (isState || isOut) ? 0 : (isVarArgs ? -1 : 1);
     static constexpr bool optional = IsOptional<D>::value || isVarArgs;

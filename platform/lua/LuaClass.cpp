@@ -162,7 +162,21 @@ void ClassRegistry::AddBase(ClassInfo* cls, ClassInfo* base, CastFn up, CastFn d
         cls->ancestors[anc] = p;
     }
     if (down) base->derived.push_back({cls, down});
+    // Operators and __tostring of the bases apply to the derived class unless it has its own.
+    for (auto& ms : mMetaMethods) {
+        if (ms->owner == cls || !cls->ancestors.count(ms->owner)) continue;
+        InheritMetaMethod(cls, ms.get());
+    }
     ++mVersion;
+}
+
+void ClassRegistry::InheritMetaMethod(ClassInfo* cls, MethodSet* ms) {
+    for (auto& own : mMetaMethods)
+        if (own->owner == cls && own->name == ms->name) return;
+    lua_rawgeti(mL, LUA_REGISTRYINDEX, cls->metatableRef);
+    PushMethodFunction(mL, ms, 1);
+    lua_setfield(mL, -2, ms->name.c_str());
+    lua_pop(mL, 1);
 }
 
 void ClassRegistry::PushMethodFunction(lua_State* L, MethodSet* ms, int first) {
@@ -249,7 +263,10 @@ void ClassRegistry::AddMetaMethod(lua_State* L, ClassInfo* cls, const std::strin
     PushMethodFunction(L, ms.get(), 1);
     lua_setfield(L, -2, event.c_str());
     lua_pop(L, 1);
+    MethodSet* raw = ms.get();
     mMetaMethods.push_back(std::move(ms));
+    for (auto& c : mClasses)
+        if (c->ancestors.count(cls)) InheritMetaMethod(c.get(), raw);
 }
 
 void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const void* identity, BoxKind kind,
@@ -333,14 +350,9 @@ void ClassRegistry::Rebuild(lua_State* L, ClassInfo* cls) {
                 MemberRef* m = &target->memberRefs.back();
                 lua_pushlightuserdata(L, m);
                 lua_setfield(L, members, name.c_str());
-                lua_pushlightuserdata(L, acc->writable ? m : nullptr);
-                if (acc->writable) {
-                    lua_setfield(L, setters, name.c_str());
-                } else {
-                    lua_pop(L, 1);
-                    lua_pushnil(L);
-                    lua_setfield(L, setters, name.c_str());
-                }
+                // A read-only redeclaration hides a base's writable member of the same name.
+                if (acc->writable) lua_pushlightuserdata(L, m); else lua_pushnil(L);
+                lua_setfield(L, setters, name.c_str());
             }
         }
     } filler{L, cls, members, setters};

@@ -176,6 +176,7 @@ private:
     static int ClassIndex(lua_State* L);
     static int ClassNewIndex(lua_State* L);
     void PushMethodFunction(lua_State* L, MethodSet* ms, int first);
+    void InheritMetaMethod(ClassInfo* cls, MethodSet* ms);
     void PublishTable(lua_State* L, const std::string& path);
 
     lua_State* mL;

@@ -74,6 +74,15 @@ size_t LuaTable::Length() const {
     return lua_rawlen(s, -1);
 }
 
+void LuaTable::SetMetatable(const LuaTable& meta) const {
+    lua_State* s = L();
+    StackGuard g(s);
+    Push(s);
+    if (!lua_istable(s, -1)) throw LuaError("not a table");
+    meta.Push(s);
+    lua_setmetatable(s, -2);
+}
+
 void LuaTable::ForEach(const std::function<void(const LuaRef&, const LuaRef&)>& fn) const {
     lua_State* s = L();
     StackGuard g(s);

@@ -74,6 +74,8 @@ public:
     size_t Length() const;
     // Calls fn(key, value) for every pair (lua_next order).
     void ForEach(const std::function<void(const LuaRef& key, const LuaRef& value)>& fn) const;
+    // setmetatable(t, meta) (an empty meta removes it).
+    void SetMetatable(const LuaTable& meta) const;
 };
 
 class LuaFunction : public LuaRef {

@@ -87,6 +87,16 @@ void PushPointer(lua_State* L, T* cp, BoxKind kind, std::shared_ptr<void> owner 
         }
     }
     if (!cls) {
+        if constexpr (std::is_base_of_v<Object, U>) {
+            // An unpublished engine type shows as its deepest published base.
+            if (!reg.Find(typeid(U))) {
+                cls = reg.Require(typeid(Object));
+                ptr = static_cast<void*>(static_cast<Object*>(p));
+                ClassRegistry::Descend(cls, ptr);
+            }
+        }
+    }
+    if (!cls) {
         cls = reg.Require(typeid(U));
         ptr = static_cast<void*>(p);
         if constexpr (std::is_polymorphic_v<U>) ClassRegistry::Descend(cls, ptr);
@@ -482,7 +492,8 @@ int PushValues(lua_State* L, T&& x) {
     } else if constexpr (std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>> &&
                          requires { Stack<D>::kHostClass; }) {
         // A host object returned by non-const reference is the object itself (borrowed), except values.
-        if (ClassFor<D>(L)->valueType) Stack<D>::Push(L, static_cast<const D&>(x));
+        if constexpr (std::is_base_of_v<Object, D>) PushPointer(L, &x, BoxKind::Engine);
+        else if (ClassFor<D>(L)->valueType) Stack<D>::Push(L, static_cast<const D&>(x));
         else PushPointer(L, &x, BoxKind::Borrowed);
         return 1;
     } else if constexpr (std::is_pointer_v<D> && !std::is_same_v<D, const char*>) {
@@ -527,6 +538,15 @@ R ReadResults(lua_State* L, int first) {
 }  // namespace detail
 
 // ---- templates of LuaRef and LuaState ------------------------------------------------------------
+
+// A host value as a Lua reference (the first value when it converts to several).
+template <class T>
+LuaRef MakeRef(LuaState& state, T&& value) {
+    lua_State* L = state.L();
+    StackGuard g(L);
+    const int n = detail::PushValues(L, std::forward<T>(value));
+    return n > 0 ? LuaRef::FromStack(L, -n) : LuaRef();
+}
 
 template <class T>
 T LuaRef::As() const {
@@ -591,7 +611,7 @@ R LuaFunction::Call(A&&... args) const {
     lua_State* s = L();
     StackGuard g(s);
     lua_pushcfunction(s, &LuaState::ErrorHandler);
-    const int h = lua_gettop(s);
+    const int h = g.top() + 1;
     Push(s);
     int n = 0;
     ((n += detail::PushValues(s, std::forward<A>(args))), ...);

@@ -9,7 +9,11 @@
 namespace Engine::Lua {
 
 namespace {
-LuaState* sCurrent = nullptr;
+// Live states, newest last (Current() is the newest).
+std::vector<LuaState*>& LiveStates() {
+    static std::vector<LuaState*> states;
+    return states;
+}
 
 int Panic(lua_State* L) {
     const char* msg = lua_tostring(L, -1);
@@ -80,12 +84,11 @@ LuaState::LuaState() : mCore(std::make_shared<detail::StateCore>()) {
     mClasses = std::make_unique<detail::ClassRegistry>(mL);
     detail::RegisterBuiltins(*this);
 
-    mPrevious = sCurrent;
-    sCurrent = this;
+    LiveStates().push_back(this);
 }
 
 LuaState::~LuaState() {
-    if (sCurrent == this) sCurrent = mPrevious;
+    std::erase(LiveStates(), this);
     {
         std::lock_guard<std::mutex> lock(mCore->mutex);
         mCore->closed = true;
@@ -96,7 +99,7 @@ LuaState::~LuaState() {
     mClasses.reset();
 }
 
-LuaState* LuaState::Current() { return sCurrent; }
+LuaState* LuaState::Current() { return LiveStates().empty() ? nullptr : LiveStates().back(); }
 
 void LuaState::InstallTextOnlyLoaders() {
     if (luaL_loadbufferx(mL, kTextOnly, std::char_traits<char>::length(kTextOnly), "=hub", "t") != LUA_OK ||

@@ -116,7 +116,6 @@ private:
     int mHostRef = LUA_NOREF;
     ModuleSearcher mSearcher;
     bool mSearcherInstalled = false;
-    LuaState* mPrevious = nullptr;
 };
 
 }  // namespace Engine::Lua

@@ -5,6 +5,9 @@
 namespace Engine::Lua::detail {
 
 namespace {
+// Comparing with a value of another kind is false, not an error.
+bool Unequal(const LuaRef&, const LuaRef&) { return false; }
+
 template <class V>
 void Arithmetic(Class<V>& c) {
     c.MetaMethod("__add", [](V a, V b) { return a + b; })
@@ -12,6 +15,7 @@ void Arithmetic(Class<V>& c) {
         .MetaMethod("__mul", [](V a, float s) { return a * s; })
         .MetaMethod("__mul", [](float s, V a) { return a * s; })
         .MetaMethod("__eq", [](V a, V b) { return a == b; })
+        .MetaMethod("__eq", &Unequal)
         .MetaMethod("__tostring", [](V a) { return ToString(a); });
 }
 }  // namespace
@@ -61,6 +65,7 @@ void RegisterValueTypes(LuaState& state) {
         .MetaMethod("__mul", [](Quaternion a, Quaternion b) { return a * b; })
         .MetaMethod("__mul", [](Quaternion a, Vector3 v) { return a * v; })
         .MetaMethod("__eq", [](Quaternion a, Quaternion b) { return a == b; })
+        .MetaMethod("__eq", &Unequal)
         .MetaMethod("__tostring", [](Quaternion a) { return ToString(a); });
 
     Class<Color> c(state, "Engine.Color");
@@ -72,6 +77,7 @@ void RegisterValueTypes(LuaState& state) {
         .MetaMethod("__mul", [](Color a, float s) { return a * s; })
         .MetaMethod("__mul", [](Color a, Color b) { return a * b; })
         .MetaMethod("__eq", [](Color a, Color b) { return a == b; })
+        .MetaMethod("__eq", &Unequal)
         .MetaMethod("__tostring", [](Color a) { return ToString(a); });
 
     Class<Rect> r(state, "Engine.Rect");
@@ -82,6 +88,7 @@ void RegisterValueTypes(LuaState& state) {
         .Property("position", &Rect::position).Property("size", &Rect::size).Property("center", &Rect::center)
         .Method("Contains", &Rect::Contains).Method("Overlaps", &Rect::Overlaps)
         .MetaMethod("__eq", [](Rect a, Rect b) { return a == b; })
+        .MetaMethod("__eq", &Unequal)
         .MetaMethod("__tostring", [](Rect a) { return ToString(a); });
 }
 

@@ -1,6 +1,8 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +37,14 @@ std::string Trim(std::string s) {
 }
 
 constexpr size_t kErrorBodyLimit = 64 * 1024;
+
+// Trusts the extra CA file on top of the default store (OpenSSL back end).
+CURLcode AddCaFile(CURL*, void* sslctx, void* user) {
+    const auto* path = static_cast<const std::string*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+    if (!store || X509_STORE_load_locations(store, path->c_str(), nullptr) != 1) return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
 
 }  // namespace
 
@@ -89,6 +99,7 @@ struct HttpClient::Transfer {
     std::FILE* file = nullptr;
     bool fileChecked = false;
     std::string failure;  // set by callbacks that abort the transfer
+    std::string caFile;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // Progress handed to the main thread: the worker stores, the main thread reads.
     std::atomic<std::uint64_t> now{0}, total{0};
@@ -192,9 +203,23 @@ std::string HttpClient::CaFile() {
 HttpClient::HttpClient(Poster poster) : mPoster(std::move(poster)), mAlive(std::make_shared<std::atomic<bool>>(true)) {
     GlobalInit();
     if (!mPoster) {
+        // Results wait in the client's own inbox, drained by a frame hook: nothing reaches a world that is gone.
         World* w = World::Current();
         if (!w) throw std::logic_error("HttpClient needs a world or a poster");
-        mPoster = [w](std::function<void()> fn) { w->Post(std::move(fn)); };
+        mWorld = w;
+        mWorldSerial = w->Serial();
+        mPoster = [this](std::function<void()> fn) {
+            std::lock_guard lock(mInboxMutex);
+            mInbox.push_back(std::move(fn));
+        };
+        mHook = w->AddHook(FramePhase::Update, [this] {
+            std::vector<std::function<void()>> items;
+            {
+                std::lock_guard lock(mInboxMutex);
+                items.swap(mInbox);
+            }
+            for (auto& fn : items) CallLogged(fn);
+        });
     }
     mMulti = curl_multi_init();
     mWorker = std::thread([this] { Run(); });
@@ -205,6 +230,7 @@ HttpClient::~HttpClient() {
     mStop.store(true);
     curl_multi_wakeup(static_cast<CURLM*>(mMulti));
     mWorker.join();
+    if (mWorld && World::Current() == mWorld && mWorld->Serial() == mWorldSerial) mWorld->RemoveHook(mHook);
     for (auto& [id, t] : mActive) curl_multi_remove_handle(static_cast<CURLM*>(mMulti), t->easy);
     mActive.clear();
     curl_multi_cleanup(static_cast<CURLM*>(mMulti));
@@ -270,7 +296,11 @@ void HttpClient::StartPending() {
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, r.maxRedirects);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (std::string ca = CaFile(); !ca.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
+        t->caFile = CaFile();
+        if (!t->caFile.empty()) {
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile);
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t->caFile);
+        }
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());

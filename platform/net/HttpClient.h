@@ -15,6 +15,10 @@
 
 #include "platform/net/HttpRequest.h"
 
+namespace Engine {
+class World;
+}
+
 namespace Engine::Net {
 
 class HttpClient {
@@ -23,13 +27,13 @@ public:
     using CompleteFn = std::function<void(HttpResponse)>;
     using ProgressFn = std::function<void(const HttpProgress&)>;
 
-    // poster null: World::Current()'s main queue at construction.
+    // poster null: delivered in the Update step of World::Current() (at construction).
     explicit HttpClient(Poster poster = nullptr);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Extra CA bundle trusted besides the system store (tests with their own CA). Process-wide.
+    // A CA file trusted in addition to the system store (tests with their own CA). Process-wide.
     static void SetCaFile(std::string path);
     static std::string CaFile();
 
@@ -48,6 +52,11 @@ private:
     void DeliverProgress(const std::shared_ptr<Transfer>& t);
 
     Poster mPoster;
+    World* mWorld = nullptr;
+    unsigned long long mWorldSerial = 0;
+    int mHook = 0;
+    std::mutex mInboxMutex;
+    std::vector<std::function<void()>> mInbox;
     mutable std::mutex mMutex;
     std::vector<std::shared_ptr<Transfer>> mPending;
     std::vector<std::uint64_t> mCancels;

@@ -78,6 +78,13 @@ AssetHandle ResourcePackage::Load(Kind kind, const std::string& location, Pick p
 }
 
 AssetHandle ResourcePackage::LoadSceneAsync(const std::string& location, bool additive, bool, bool, unsigned) {
+    // Every scene load is a load of its own: a finished earlier one is not reused.
+    const std::string key = "C:" + location;
+    if (auto it = mProviders.find(key); it != mProviders.end() && it->second->IsDone()) {
+        auto old = it->second;
+        mProviders.erase(it);
+        mProviders["C#" + std::to_string(++mSceneLoads) + ":" + location] = old;
+    }
     AssetHandle h = Load(Kind::Scene, location, nullptr, false);
     if (h.mState->provider->refCount == 1) h.mState->provider->additive = additive;
     return h;

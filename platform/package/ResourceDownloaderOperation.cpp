@@ -11,7 +11,7 @@ namespace Engine::Package {
 
 ResourceDownloaderOperation::ResourceDownloaderOperation(ResourcePackage* package, std::vector<BundleInfo> files,
                                                          int maxConcurrency, int retries, int timeoutSeconds)
-    : mPackage(package), mFiles(std::move(files)), mMaxConcurrency(maxConcurrency < 1 ? 1 : maxConcurrency),
+    : mPackage(package), mPackageAlive(package->AliveToken()), mFiles(std::move(files)), mMaxConcurrency(maxConcurrency < 1 ? 1 : maxConcurrency),
       mRetries(retries < 0 ? 0 : retries), mTimeout(timeoutSeconds < 1 ? 1 : timeoutSeconds) {
     for (const auto& f : mFiles) mTotalBytes += f.size;
 }
@@ -28,6 +28,10 @@ std::int64_t ResourceDownloaderOperation::CurrentDownloadBytes() const {
 void ResourceDownloaderOperation::BeginDownload() {
     if (mStarted || IsDone()) return;
     mStarted = true;
+    if (auto alive = mPackageAlive.lock(); !alive || !*alive) {
+        mStatus = EOperationStatus::Processing;
+        return End(false, "package destroyed");
+    }
     mStatus = EOperationStatus::Processing;
     PackageManager::StartOperation(shared_from_this());
 }
@@ -141,6 +145,7 @@ void ResourceDownloaderOperation::OnJobDone(size_t index, bool ok, std::string e
 }
 
 void ResourceDownloaderOperation::ReleasePart(const std::string& file) {
+    if (auto alive = mPackageAlive.lock(); !alive || !*alive) return;
     if (auto it = mPackage->mActiveParts.find(file + ".part"); it != mPackage->mActiveParts.end())
         if (--it->second <= 0) mPackage->mActiveParts.erase(it);
 }

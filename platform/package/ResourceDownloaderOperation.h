@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ private:
     void Report(bool force);
 
     ResourcePackage* mPackage;
+    std::weak_ptr<bool> mPackageAlive;
     std::vector<BundleInfo> mFiles;
     int mMaxConcurrency, mRetries, mTimeout;
     std::int64_t mTotalBytes = 0, mDoneBytes = 0;

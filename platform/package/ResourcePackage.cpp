@@ -48,6 +48,7 @@ std::string ResourcePackage::GetPackageVersion() const { return mManifest ? mMan
 
 std::shared_ptr<AsyncOperationBase> ResourcePackage::StartStep(StepOperation::Step step) {
     auto op = std::make_shared<StepOperation>(std::move(step));
+    std::erase_if(mOperations, [](const std::weak_ptr<AsyncOperationBase>& w) { return w.expired(); });
     mOperations.push_back(op);
     PackageManager::StartOperation(op);
     return op;

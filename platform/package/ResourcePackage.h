@@ -80,6 +80,8 @@ public:
     // Folders in use (empty when not initialised or not used by the mode).
     const std::filesystem::path& CacheRoot() const { return mCacheRoot; }
     const std::filesystem::path& BuiltinRoot() const { return mBuiltinRoot; }
+    // False once the package object is gone (held by operations that may outlive it).
+    std::weak_ptr<bool> AliveToken() const { return mAlive; }
 
     // Drops every bundle reader; destroyObjects also unloads every loaded object.
     void UnloadAllBundles(bool destroyObjects);
@@ -145,7 +147,8 @@ private:
     std::vector<std::uint64_t> mTransfers;                       // version/manifest requests in flight
     std::map<std::string, int> mActiveParts;                     // ".part" files being written
     std::shared_ptr<bool> mAlive;
-    unsigned mGeneration = 0;  // bumped by destroy: results of older requests are dropped
+    unsigned mGeneration = 0;
+    unsigned mSceneLoads = 0;  // bumped by destroy: results of older requests are dropped
 };
 
 }  // namespace Engine::Package

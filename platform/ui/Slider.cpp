@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/GameObject.h"
 #include "platform/ui/Image.h"
 
 namespace Engine {

@@ -64,6 +64,10 @@ TEST_F(DataBaseLua, ScriptRunsParameterisedStatements) {
         nullName = rows[2]:GetAt(1):GetString()
         missing = r:GetAt(9)
         key = r:GetKey():GetOriginValue()
+        local K = D.EContainerDataType
+        kinds = D.DataContainer(5):GetDataType() == K.Long and D.DataContainer(0.5):GetDataType() == K.Double
+            and D.DataContainer("5"):GetDataType() == K.String and D.DataContainer():GetDataType() == K.None
+            and D.DataContainer("5"):GetLong() == 0 and D.DataContainer(5):GetString() == nil
     )lua", "read");
     EXPECT_EQ(lua->GetGlobal<int>("count"), 3);
     EXPECT_EQ(lua->GetGlobal<int>("id"), 2);
@@ -75,6 +79,7 @@ TEST_F(DataBaseLua, ScriptRunsParameterisedStatements) {
     EXPECT_EQ(lua->GetGlobal<int>("wrongKind"), 0);
     EXPECT_TRUE(lua->Eval<bool>("return nullName == nil and missing == nil"));
     EXPECT_EQ(lua->GetGlobal<int>("key"), 2);
+    EXPECT_TRUE(lua->GetGlobal<bool>("kinds"));
 }
 
 TEST_F(DataBaseLua, FailuresReachScriptsAsErrorsOrNeutralValues) {

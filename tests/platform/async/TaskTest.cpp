@@ -63,7 +63,12 @@ TEST_F(Tasks, ContinuationReturnsToMainThreadAfterPoolHop) {
         co_return v;
     };
     Task<int> t = work();
-    ASSERT_TRUE(RunUntil([&] { return t.IsCompleted(); }, 500));
+    // The pool thread runs in real time: tick until it has handed the task back (5 s at most).
+    for (int i = 0; i < 5000 && !t.IsCompleted(); ++i) {
+        RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(t.IsCompleted());
     EXPECT_EQ(t.GetResult(), 42);
     EXPECT_NE(poolThread, std::this_thread::get_id());
     EXPECT_EQ(afterThread, std::this_thread::get_id());

@@ -124,6 +124,12 @@ TEST_F(HierarchyTest, ExtensionMethodsReachDerivedClasses) {
     EXPECT_EQ(Eval<std::string>("return Host.Tarvik.LuaBaseWindow():Shout('?')"), "win?");
 }
 
+TEST_F(HierarchyTest, BaseOperatorsApplyToDerivedClasses) {
+    Class<Window>(*lua).MetaMethod("__tostring", [](const Window& w) { return "window " + w.mName; });
+    EXPECT_EQ(Eval<std::string>("return tostring(Host.AsWindow()) .. '/' .. tostring(Host.Tarvik.LuaBaseWindow())"),
+              "window win/window win");
+}
+
 TEST_F(HierarchyTest, MethodCalledWithDotOrOnAnotherClassSaysSo) {
     Class<Cell>(*lua, "Tarvik.Cell").Ctor<long long>();
     EXPECT_NE(ErrorOf("local w = Host.AsWindow() w.Name()").find("Tarvik.BaseWindow.Name: bad self (Tarvik.BaseWindow expected, got no value; call methods with ':')"),
@@ -184,6 +190,16 @@ TEST_F(LuaFixture, EngineObjectsAreWeak) {
     EXPECT_EQ(Top(), 0);
 }
 
+class PlainComponent : public MonoBehaviour {};
+
+TEST_F(LuaFixture, UnpublishedEngineTypesShowAsTheirDeepestPublishedBase) {
+    GameObject* go = GameObject::Create("P");
+    PlainComponent* c = go->AddComponent<PlainComponent>();
+    lua->SetGlobal("c", c);
+    EXPECT_TRUE(Eval<bool>("return c.enabled == true and c.gameObject.name == 'P' and getmetatable(c).__name == 'Engine.MonoBehaviour'"));
+    EXPECT_EQ(lua->GetGlobal<PlainComponent*>("c"), c);
+}
+
 TEST_F(LuaFixture, EngineObjectFieldsThroughProperties) {
     Run(R"(
         local go = Host.Engine.GameObject('Root')
@@ -222,7 +238,7 @@ TEST_F(LuaFixture, StaticsEnumsGenericsAndExtraResults) {
             return true;
         })
         .Static("Grow", [](Rect& r) { r.width += 1; })
-        .Static("Count", [](const std::string& head, VarArgs rest) { return head + std::to_string(rest.size()); });
+        .Static("Count", [](const std::string& head, const VarArgs& rest) { return head + std::to_string(rest.size()); });
     Class<Singleton<WindowManager>>(*lua, GenericName("Tarvik.Singleton", {"WindowManager"}))
         .Static("Get", &Singleton<WindowManager>::Get);
     Enum<EWindowTag>(*lua, "Tarvik.EWindowTag").Value("None", EWindowTag::None).Value("Pop", EWindowTag::Pop);

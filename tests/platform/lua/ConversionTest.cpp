@@ -99,8 +99,6 @@ struct BadCase {
     const char* message;  // part of the error message
 };
 
-class ConversionErrorTest : public ConversionTest {};
-
 TEST_F(ConversionTest, BadArgumentsRaiseClearErrors) {
     const BadCase cases[] = {
         {"int8", "200", "bad argument #1 (number out of range for int8)"},
@@ -135,6 +133,19 @@ TEST_F(LuaFixture, HostValuesToLuaKeepSubtypesAndBytes) {
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, "x");
     EXPECT_EQ(Top(), 0);
+}
+
+TEST_F(LuaFixture, ValueTypesHaveFieldsAndOperators) {
+    EXPECT_TRUE(Eval<bool>(R"(
+        local V3 = Host.Engine.Vector3
+        local a, b = V3(1, 2, 3), V3.New(1, 1, 1)
+        local c = a + b * 2 - V3.one
+        local q = Host.Engine.Quaternion.identity
+        return c == V3(2, 3, 4) and (2 * a).y == 4 and (-a).x == -1 and a ~= b and a ~= Host.Engine.Color.white
+           and q * a == a and tostring(V3.zero) == '(0.00, 0.00, 0.00)' and V3.Dot(a, b) == 6
+           and Host.Engine.Rect(0, 0, 2, 2):Contains(Host.Engine.Vector2(1, 1)) and a.magnitude > 3.7)"));
+    // Values are copies: changing one leaves the other alone.
+    EXPECT_TRUE(Eval<bool>("local a = Host.Engine.Vector2(1, 1) local b = a + Host.Engine.Vector2.zero b.x = 5 return a.x == 1"));
 }
 
 TEST_F(LuaFixture, HostListsIndexFromZeroAndIterate) {

@@ -105,6 +105,12 @@ TEST_F(LuaFixture, TableAccess) {
     int pairs = 0;
     t.ForEach([&pairs](const LuaRef&, const LuaRef&) { ++pairs; });
     EXPECT_EQ(pairs, 2);
+    LuaTable meta = lua->Eval<LuaTable>("return {__index = function() return 'm' end}");
+    LuaTable plain = lua->NewTable();
+    plain.SetMetatable(meta);
+    EXPECT_EQ(plain.Get<std::string>("z"), "m");
+    EXPECT_EQ(MakeRef(*lua, Vector3{1, 2, 3}).As<Vector3>(), (Vector3{1, 2, 3}));
+    EXPECT_EQ(MakeRef(*lua, std::string("s")).As<std::string>(), "s");
     LuaTable bad = lua->Eval<LuaTable>("return setmetatable({}, {__index = function() error('no read', 0) end})");
     EXPECT_THROW(bad.Get<int>("x"), LuaError);
     EXPECT_EQ(Top(), 0);

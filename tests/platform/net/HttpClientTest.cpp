@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -233,11 +234,38 @@ TEST_F(HttpClientTest, MethodsBodiesHeadersAndRedirects) {
     t.join();
 }
 
-TEST_F(HttpClientTest, CertificatesAreChecked) {
-    // A TLS request to a plain HTTP port fails; no option turns verification off.
+TEST_F(HttpClientTest, CertificatesAreCheckedAndACaFileCanBeAdded) {
+    // A server with its own self-signed certificate for 127.0.0.1.
+    const auto cert = dir->path() / "cert.pem", key = dir->path() / "key.pem";
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                            "-addext subjectAltName=IP:127.0.0.1 -keyout " + key.string() + " -out " + cert.string() +
+                            " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    httplib::SSLServer tls(cert.c_str(), key.c_str());
+    ASSERT_TRUE(tls.is_valid());
+    tls.Get("/x", [](const httplib::Request&, httplib::Response& s) { s.set_content("secret", "text/plain"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { tls.listen_after_bind(); });
+    while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     HttpRequest req;
+    req.url = "https://127.0.0.1:" + std::to_string(port) + "/x";
+    req.timeoutSeconds = 5;
+
+    HttpResponse untrusted = Fetch(req);
+    EXPECT_FALSE(untrusted.ok());
+    EXPECT_TRUE(untrusted.body.empty());
+    HttpClient::SetCaFile(cert.string());
+    HttpResponse trusted = Fetch(req);
+    HttpClient::SetCaFile("");
+    EXPECT_TRUE(trusted.ok()) << trusted.Describe();
+    EXPECT_EQ(trusted.body, "secret");
+    client.reset();
+    tls.stop();
+    t.join();
+
+    // TLS to a plain HTTP port fails.
+    client = std::make_unique<HttpClient>();
     req.url = "https://127.0.0.1:" + std::to_string(server->port()) + "/a/hello.txt";
-    req.timeoutSeconds = 3;
     EXPECT_FALSE(Fetch(req).ok());
 }
 

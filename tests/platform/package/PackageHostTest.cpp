@@ -324,7 +324,8 @@ TEST_F(PackageHostTest, ClearCacheRemovesWhatTheCurrentManifestNoLongerNamesAfte
     const auto before = Files(CacheDir() / "Bundles");
     Publish(v2);
     // A failed update leaves v2 incomplete: clearing now would take v1's files, so nothing goes.
-    server->SetFault("/android/Default/12.3.0.0/*.bundle", Net::ContentFault{404});
+    for (const auto& f : Files(Line(v2)))
+        if (f.size() > 64 && f.substr(64) == ".bundle") server->SetFault(UrlPath(f), Net::ContentFault{404});
     EXPECT_NE(Update(pkg, 0).find("download"), std::string::npos);
     auto refused = pkg->ClearCacheBundleFilesAsync();
     ASSERT_EQ(Wait(refused), EOperationStatus::Failed);

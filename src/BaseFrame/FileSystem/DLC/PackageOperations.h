@@ -2,6 +2,7 @@
 // Waitable handles over long package work: keepWaiting stays true until the work has ended, successfully
 // or not; a failed run leaves its failure value (no asset, Result false).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/async/Task.h"
@@ -23,6 +24,9 @@ public:
 class AsyncLoadOperation : public Engine::Waitable {
 public:
     AsyncLoadOperation(std::string key, const Engine::TypeInfo* type, std::string dlcName);
+    // The type by its registered name (none: any engine object).
+    AsyncLoadOperation(std::string key, const std::optional<std::string>& typeName, std::string dlcName)
+        : AsyncLoadOperation(std::move(key), typeName ? Engine::TypeInfo::Find(*typeName) : nullptr, std::move(dlcName)) {}
     bool keepWaiting() const override { return !mState->finished; }
     Engine::Object* assetObject() const { return mState->asset.get(); }
     void SetAssetObject(Engine::Object* o) { mState->asset = Engine::Ref<Engine::Object>(o); }

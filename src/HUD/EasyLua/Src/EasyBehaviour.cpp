@@ -9,17 +9,9 @@
 
 namespace EasyLua {
 
-namespace {
-bool IsBlank(std::string_view s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-}  // namespace
-
 void EasyBehaviour::InitLuaEnv() {
     Engine::TextAsset* code = mLuaCode.get();
-    if (!code || IsBlank(code->text()) || IsBlank(code->name())) return;
+    if (!code || Lexer::IsBlank(code->text()) || Lexer::IsBlank(code->name())) return;
     auto env = std::make_shared<EasyLuaEnv>(Lexer::EasyLuaLexer::TrimExtension(code->name()));
     if (!env->HasInstance()) return;
     mEnv = std::move(env);

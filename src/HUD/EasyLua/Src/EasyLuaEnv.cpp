@@ -1,4 +1,5 @@
 #include "HUD/EasyLua/Src/EasyLuaEnv.h"
+#include "HUD/EasyLua/Src/EasyLuaLexer.h"
 
 #include "HUD/EasyLua/Src/EasyBehaviour.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
@@ -9,11 +10,6 @@ namespace EasyLua {
 using namespace Engine::Lua;
 
 namespace {
-bool IsBlank(const std::string& s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 template <class T>
 LuaRef MakeRef(lua_State* L, T&& v) {
@@ -85,7 +81,7 @@ LuaRef EasyLuaEnv::CastParam(const EasyLuaParam& p) {
     if (p.intVal != 0) return MakeRef(L, static_cast<long long>(p.intVal));
     if (p.floatVal != 0) return MakeRef(L, p.floatVal);
     if (p.boolVal != 0) return MakeRef(L, p.boolVal == 1);
-    if (!IsBlank(p.stringVal)) return MakeRef(L, p.stringVal);
+    if (!Lexer::IsBlank(p.stringVal)) return MakeRef(L, p.stringVal);
     if (!p.arrObj.empty()) return array();
     if (p.enumVal != -1) return MakeRef(L, static_cast<int>(p.enumVal));
     return {};

@@ -29,11 +29,6 @@ std::vector<EasyLuaGlobal::Publisher>& Publishers() {
     return p;
 }
 
-bool IsBlank(std::string_view s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 std::optional<std::string> GetLanguageLua() {
     if (auto* t = Engine::Resources::Load<Engine::TextAsset>("language.lua")) return std::string(t->text());
@@ -115,7 +110,7 @@ Engine::Routine EasyLuaGlobal::CoTickLuaEnv() {
 }
 
 std::optional<std::string> EasyLuaGlobal::LoadLua(std::string_view script) {
-    if (IsBlank(script)) {
+    if (Lexer::IsBlank(script)) {
         Debug::LogError(kScriptEmpty);
         return std::nullopt;
     }

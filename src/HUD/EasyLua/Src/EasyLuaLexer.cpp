@@ -30,6 +30,12 @@ bool MatchesAtStart(std::string_view line, const std::regex& rx, std::cmatch* m 
 
 }  // namespace
 
+bool IsBlank(std::string_view text) {
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t pos = 0;

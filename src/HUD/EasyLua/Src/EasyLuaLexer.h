@@ -59,6 +59,9 @@ private:
     std::optional<std::vector<FieldToken>> mFields;
 };
 
+// True when the text is empty or white space only.
+bool IsBlank(std::string_view text);
+
 // Splits text into lines the way a line reader does (\n, \r\n or \r end a line).
 std::vector<std::string_view> SplitLines(std::string_view text);
 

@@ -7,14 +7,6 @@
 
 namespace EasyLua::Lexer {
 
-namespace {
-bool IsBlank(std::string_view s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-}  // namespace
-
 std::string RegistrationLine(const std::string& className, const std::string& baseName) {
     if (IsBlank(baseName)) return "RegClass(" + className + ",'" + className + "')";
     return "RegClass(" + className + ",'" + className + "','" + baseName + "')";

@@ -1,8 +1,9 @@
 #pragma once
 // An abstract source of script texts; the enumeration ends at the first empty or blank text.
-#include <cctype>
 #include <string>
 #include <vector>
+
+#include "HUD/EasyLua/Src/EasyLuaLexer.h"
 
 namespace EasyLua {
 
@@ -16,10 +17,7 @@ public:
         std::vector<std::string> out;
         for (;;) {
             std::string s = GetNextScript();
-            bool blank = true;
-            for (char c : s)
-                if (!std::isspace(static_cast<unsigned char>(c))) { blank = false; break; }
-            if (blank) break;
+            if (Lexer::IsBlank(s)) break;
             out.push_back(std::move(s));
         }
         return out;

@@ -1,0 +1,48 @@
+#include "Startup.h"
+
+#include "BaseFrame/Common/BaseFrameCommonLua.h"
+#include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerLua.h"
+#include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerTypes.h"
+#include "HUD/Common/LuaBehaviour/LuaBehaviourTypes.h"
+#include "HUD/Common/LuaCallJava/LuaCallJavaLua.h"
+#include "HUD/Common/Utils/FoundationLua.h"
+#include "HUD/Common/Utils/ScriptUtilsLua.h"
+#include "HUD/DataBase/DataBaseLua.h"
+#include "HUD/EasyLua/Src/EasyLuaGlobal.h"
+#include "HUD/EasyLua/Src/EasyLuaTypes.h"
+#include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
+#include "platform/assets/Asset.h"
+#include "platform/core/GameObject.h"
+#include "platform/shell/StubShell.h"
+
+namespace HubApp {
+
+void RegisterSystem() {
+    Engine::RegisterAssetTypes();
+    Tarvik::RegisterLuaBehaviourTypes();
+    Tarvik::RegisterLoggerTypes();
+    EasyLua::RegisterEasyLuaStatics();
+    using EasyLua::EasyLuaGlobal;
+    EasyLuaGlobal::ClearPublishers();
+    EasyLuaGlobal::AddPublisher(EasyLua::PublishEasyLua);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishLuaBehaviour);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishBaseFrameCommon);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishLoggerToLua);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishScriptUtils);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishFoundationUtils);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishLuaCallJava);
+    EasyLuaGlobal::AddPublisher(Tarvik::Database::PublishDataBaseToLua);
+}
+
+void StartServices(bool android, const std::string& shellConfig) {
+    Engine::GameObject* logger = Engine::GameObject::Create("TarvikLogger");
+    Engine::Object::DontDestroyOnLoad(logger);
+    logger->AddComponent<Tarvik::AsyncLogger>();
+    if (android) {
+        auto config = shellConfig.empty() ? Engine::Shell::StubShellConfig{}
+                                          : Engine::Shell::StubShellConfig::Load(shellConfig);
+        Engine::Shell::StubShell::Install(std::move(config));
+    }
+}
+
+}  // namespace HubApp

@@ -1,0 +1,12 @@
+#pragma once
+// Start-up registrations of the client: template descriptors, the by-name entries the base module looks up,
+// and the host classes scripts see.
+#include <string>
+
+namespace HubApp {
+
+void RegisterSystem();
+// The running client's services: the file logger, and off-device the stub native shell (config file optional).
+void StartServices(bool android, const std::string& shellConfig);
+
+}  // namespace HubApp
