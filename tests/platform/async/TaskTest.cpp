@@ -146,12 +146,14 @@ TEST_F(Tasks, AwaitRoutineAndWaitable) {
     auto r = []() -> Routine { co_await WaitForSeconds{0.25f}; };
     Coroutine c = h->StartCoroutine(r());
     WaitUntil ready([] { return Time::frameCount() >= 6; });
-    auto t = [&]() -> Task<int> {
+    // The lambda must outlive its coroutine (the frame refers to its captures).
+    auto body = [&]() -> Task<int> {
         co_await c;
         int a = Time::frameCount();
         co_await static_cast<const Waitable&>(ready);
         co_return a * 100 + Time::frameCount();
-    }();
+    };
+    Task<int> t = body();
     RunFrames(8, 0.1);
     ASSERT_TRUE(t.IsCompleted());
     EXPECT_EQ(t.GetResult(), 306);
