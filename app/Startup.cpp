@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "BaseFrame/Common/BaseFrameCommonLua.h"
+#include "BaseFrame/FileSystem/FileSystemLua.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerLua.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerTypes.h"
 #include "HUD/Common/LuaBehaviour/LuaBehaviourTypes.h"
@@ -21,6 +22,7 @@ void RegisterSystem() {
     Engine::RegisterAssetTypes();
     Tarvik::RegisterLuaBehaviourTypes();
     Tarvik::RegisterLoggerTypes();
+    Tarvik::RegisterFileSystemTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -32,6 +34,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishFoundationUtils);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishLuaCallJava);
     EasyLuaGlobal::AddPublisher(Tarvik::Database::PublishDataBaseToLua);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishFileSystem);
 }
 
 void StartServices(bool android, const std::string& shellConfig) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "BaseFrame/Common/AppSettings.h"
+#include "platform/storage/PlayerPrefs.h"
 #include "BaseFrame/Localization/Localization.h"
 #include "BaseFrame/Localization/LocalizationTypes.h"
 #include "BaseFrame/Localization/LocalizeText.h"
@@ -65,7 +65,7 @@ struct Env {
         content->tables["Lan1"] = MakeTable("AR");
         content->tables["Lan2"] = MakeTable("EN");
         Localization::SetContentSource(content);
-        AppSettings::SetLan(std::string("1"));
+        PlayerPrefs::SetInt(Localization::CurLanKey, 1);
         auto init = Localization::Get().Init();
         if (!init.IsCompleted() || !Localization::Get().IsInitialized()) throw std::runtime_error("init did not finish");
     }

@@ -4,6 +4,7 @@
 
 #include "BaseFrame/Common/AppSettings.h"
 #include "BaseFrame/Common/ConfigUtil.h"
+#include "BaseFrame/Localization/FileSystemLanContent.h"
 #include "platform/core/Debug.h"
 #include "platform/storage/PlayerPrefs.h"
 
@@ -70,7 +71,10 @@ void Localization::Reset() { sInstance.reset(); }
 
 void Localization::SetContentSource(std::shared_ptr<ILanContentSource> source) { sSource = std::move(source); }
 
-ILanContentSource* Localization::ContentSource() { return sSource.get(); }
+ILanContentSource* Localization::ContentSource() {
+    if (!sSource) sSource = std::make_shared<FileSystemLanContent>();
+    return sSource.get();
+}
 
 Localization::Localization() {
     bool arabic = CacheLanId() == 1;
@@ -136,20 +140,22 @@ std::string Localization::Str2Sprite(std::string_view input, bool reverse) {
 }
 
 Engine::Sprite* Localization::GetSprite(const std::string& key) const {
-    if (!_curLan || !sSource) return nullptr;
+    if (!_curLan) return nullptr;
+    ILanContentSource* source = ContentSource();
     std::string package = PackageName(_curLan->Id);
-    if (!sSource->HasPackage(package)) return nullptr;
-    return sSource->GetSprite(package, SpritePrefix + key);
+    if (!source->HasPackage(package)) return nullptr;
+    return source->GetSprite(package, SpritePrefix + key);
 }
 
 Engine::Task<void> Localization::Init() {
     if (_init) {
         // The registry drops the language packages when it starts again (a scene reload): load it back.
-        if (_curLan && sSource && !sSource->HasPackage(PackageName(_curLan->Id))) co_await LoadLanConfig(_curLan);
+        if (_curLan && !ContentSource()->HasPackage(PackageName(_curLan->Id))) co_await LoadLanConfig(_curLan);
         co_return;
     }
-    std::optional<nlohmann::json> doc;
-    if (auto source = sSource) doc = co_await source->LoadDefaultDataAsync(AllLanguage::SelfAddress);
+    ContentSource();
+    auto source = sSource;
+    std::optional<nlohmann::json> doc = co_await source->LoadDefaultDataAsync(AllLanguage::SelfAddress);
     std::optional<AllLanguage> all = doc ? AllLanguage::FromJson(*doc) : std::nullopt;
     if (!all || all->list.empty()) {
         Engine::Debug::LogError("语言配置丢失");
@@ -200,8 +206,9 @@ Engine::Task<void> Localization::ChangeLan(int lanId) {
 }
 
 Engine::Task<bool> Localization::LoadLanConfig(std::optional<Language> lan) {
+    ContentSource();
     auto source = sSource;
-    if (!lan || !source) co_return false;
+    if (!lan) co_return false;
     std::string package = PackageName(lan->Id);
     if (!co_await source->PreparePackageAsync(package)) {
         Engine::Debug::LogError("语言包dlcxia载失败");

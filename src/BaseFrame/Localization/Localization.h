@@ -43,7 +43,7 @@ public:
     static Localization& Get();
     // Drops the instance; the next Get() creates a fresh one (a client restart).
     static void Reset();
-    // Where packages are loaded from. Without one every load finds nothing.
+    // Where packages are loaded from; the content-package registry unless another source is set.
     static void SetContentSource(std::shared_ptr<ILanContentSource> source);
     static ILanContentSource* ContentSource();
 

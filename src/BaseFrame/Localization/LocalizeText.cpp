@@ -1,8 +1,22 @@
 #include "BaseFrame/Localization/LocalizeText.h"
 
-#include <regex>
+#include <optional>
 
 namespace Tarvik {
+namespace {
+
+// The inner text of the first "{<prefix>...}" on one line (the lazy match of "\\{<prefix>.*?\\}").
+std::optional<std::string> FirstBraced(const std::string& text, std::string_view prefix) {
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+        if (text.compare(open + 1, prefix.size(), prefix) != 0) continue;
+        size_t begin = open + 1 + prefix.size();
+        size_t close = text.find_first_of("}\n\r", begin);
+        if (close != std::string::npos && text[close] == '}') return text.substr(open + 1, close - open - 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 void LocalizeText::Awake() {
     _text = Engine::Ref<Engine::Text>(GetComponent<Engine::Text>());
@@ -21,14 +35,13 @@ void LocalizeText::SetKeyAndData(std::string key, std::vector<std::string> args)
 }
 
 void LocalizeText::SetKeyWithData(const std::string& keyWithData) {
-    static const std::regex braced("\\{(.*?)\\}");
-    std::smatch m;
-    if (!std::regex_search(keyWithData, m, braced)) {
+    std::optional<std::string> braced = FirstBraced(keyWithData, "");
+    if (!braced) {
         Key = keyWithData;
         Refresh();
         return;
     }
-    std::string value = m[1].str();
+    std::string value = *braced;
     std::string key = keyWithData;
     std::string from = "{" + value + "}";
     for (size_t pos = 0; (pos = key.find(from, pos)) != std::string::npos; pos += 3) key.replace(pos, from.size(), "{1}");
@@ -58,9 +71,8 @@ void LocalizeText::Refresh(const Language& curLan) {
     Engine::RichTextLabel* label = _tmpText.get();
     if (!label) return;
     if (!Key.empty()) {
-        static const std::regex spritePlaceholder("\\{s.*?\\}");
         if (auto* rtl = dynamic_cast<Engine::RtlRichTextLabel*>(label)) {
-            if (std::regex_search(Localization::Get().GetString(Key), spritePlaceholder)) rtl->SetForceRtl(curLan.IsRtl);
+            if (FirstBraced(Localization::Get().GetString(Key), "s")) rtl->SetForceRtl(curLan.IsRtl);
         }
         label->SetText(GetDisplayText());
     }

@@ -266,9 +266,7 @@ Engine::Task<AssetHandle> DownloadableContent::LoadAssetAsync(std::string locati
     co_await handle.Completion();
     if (handle.Status() != EOperationStatus::Succeed) {
         LogLoadFailure(address, handle);
-        // Only the entry of this load goes: a newer load of the address may be cached by now.
-        if (auto cached = _package->GetAssetHandle(address, false); cached.IsValid() && cached.Status() == handle.Status())
-            _package->RemoveAssetHandle(address, handle, false);
+        _package->RemoveAssetHandle(address, handle, false);
         handle.Release();
         co_return AssetHandle();
     }
