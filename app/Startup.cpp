@@ -2,6 +2,7 @@
 
 #include "BaseFrame/Common/BaseFrameCommonLua.h"
 #include "BaseFrame/FileSystem/FileSystemLua.h"
+#include "BaseFrame/Localization/LocalizationTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerLua.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerTypes.h"
 #include "HUD/Common/LuaBehaviour/LuaBehaviourTypes.h"
@@ -13,6 +14,7 @@
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
 #include "platform/assets/Asset.h"
+#include "platform/ui/UITypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/shell/StubShell.h"
 
@@ -23,6 +25,8 @@ void RegisterSystem() {
     Tarvik::RegisterLuaBehaviourTypes();
     Tarvik::RegisterLoggerTypes();
     Tarvik::RegisterFileSystemTypes();
+    Engine::RegisterUITypes();
+    Tarvik::RegisterLocalizationTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();

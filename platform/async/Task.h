@@ -269,6 +269,8 @@ struct YieldAwaiter {
 inline YieldAwaiter Yield() { return {}; }
 
 // Resumes once pred() holds, checked once per frame on the main thread.
+// g++ 12 destroys a closure temporary that captures non-trivial values twice when it is built inside a co_await
+// operand: name such a closure first (auto ready = [s] {...}; co_await WaitUntilAsync(ready);).
 struct PollAwaiter {
     std::function<bool()> pred;
     bool await_ready() const noexcept { return false; }

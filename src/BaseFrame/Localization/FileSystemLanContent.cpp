@@ -8,7 +8,8 @@
 namespace Tarvik {
 
 Engine::Task<std::optional<nlohmann::json>> FileSystemLanContent::LoadDefaultDataAsync(std::string key) {
-    Engine::Ref<Engine::DataAsset> asset(co_await FileSystem::Get().GetAssetAsync<Engine::DataAsset>(std::move(key)));
+    auto load = FileSystem::Get().GetAssetAsync<Engine::DataAsset>(std::move(key));
+    Engine::Ref<Engine::DataAsset> asset(co_await load);
     if (!asset) co_return std::nullopt;
     co_return asset->json();
 }
@@ -16,7 +17,8 @@ Engine::Task<std::optional<nlohmann::json>> FileSystemLanContent::LoadDefaultDat
 Engine::Task<std::optional<std::string>> FileSystemLanContent::LoadTextAsync(std::string package, std::string key) {
     std::shared_ptr<DownloadableContent> dlc = FileSystem::Get().GetDLC(package);
     if (!dlc) co_return std::nullopt;
-    Engine::Ref<Engine::TextAsset> asset(co_await dlc->GetAssetAsync<Engine::TextAsset>(std::move(key)));
+    auto load = dlc->GetAssetAsync<Engine::TextAsset>(std::move(key));
+    Engine::Ref<Engine::TextAsset> asset(co_await load);
     if (!asset) co_return std::nullopt;
     co_return std::string(asset->text());
 }
@@ -39,10 +41,13 @@ Engine::Task<bool> FileSystemLanContent::PreparePackageAsync(std::string package
     auto update = std::make_shared<DLCUpdateOperation>(dlc.get());
     dlc->CheckUpdateOp = check;
     dlc->UpdateOp = update;
+    // Awaiters are named: g++ 12 destroys a temporary awaiter of a co_await expression twice.
     check->Start();
-    co_await Engine::WaitUntilAsync([check] { return !check->keepWaiting(); });
+    auto checked = Engine::WaitUntilAsync([check] { return !check->keepWaiting(); });
+    co_await checked;
     update->Start();
-    co_await Engine::WaitUntilAsync([update] { return !update->keepWaiting(); });
+    auto updated = Engine::WaitUntilAsync([update] { return !update->keepWaiting(); });
+    co_await updated;
     co_return dlc->IsAttach || dlc->IsFileComplete();
 }
 

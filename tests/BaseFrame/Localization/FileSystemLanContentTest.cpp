@@ -40,7 +40,7 @@ TEST_F(FileSystemLanContentTest, InitChangeAndReloadThroughTheRegistry) {
     InitRegistry();
     Engine::LogCapture log;
     Await(loc().Init());
-    ASSERT_TRUE(loc().IsInitialized()) << log.Dump() << loc().GetAllLan().size() << (loc().CurLan() != nullptr) << log.Messages().size();
+    ASSERT_TRUE(loc().IsInitialized()) << log.Dump();
     EXPECT_EQ(loc().CurLan()->Id, 1);
     EXPECT_EQ(loc().GetString("取消"), "إلغاء");
     ASSERT_NE(Fs().GetDLC("Lan1"), nullptr);
@@ -50,15 +50,18 @@ TEST_F(FileSystemLanContentTest, InitChangeAndReloadThroughTheRegistry) {
     EXPECT_EQ(loc().GetString("第{1}天", {"3"}), "Day 3");
     EXPECT_NE(Fs().GetDLC("Lan1"), nullptr);  // the previous package stays registered
 
-    InitRegistry();  // a scene reload starts the registry again and drops the language packages
+    // A scene reload destroys every package and starts the registry again, without the language packages.
+    RunRoutine(Fs().DestroyAllPackage());
+    InitRegistry();
     EXPECT_EQ(Fs().GetDLC("Lan2"), nullptr);
+    log.Clear();
     Await(loc().Init());
     ASSERT_NE(Fs().GetDLC("Lan2"), nullptr);
-    EXPECT_TRUE(Fs().GetDLC("Lan2")->IsFileComplete());
+    EXPECT_TRUE(Fs().GetDLC("Lan2")->IsFileComplete()) << log.Dump();
     EXPECT_EQ(loc().GetString("取消"), "Cancel");
 }
 
-TEST_F(FileSystemLanContentTest, UnknownLanguagePackageFailsTheSwitch) {
+TEST_F(FileSystemLanContentTest, PackageMissingOnTheServerIsNotUsable) {
     InitRegistry();
     Await(loc().Init());
     ASSERT_TRUE(loc().IsInitialized());

@@ -56,7 +56,13 @@ public:
             bool r = co_await tcs.task();
             co_return r && !incomplete.count(package);
         }
-        co_await Engine::Yield();
+        // Two frame polls, as the registry's operations are awaited (named awaiters: see the adapter).
+        auto op = std::make_shared<int>(0);
+        auto w1 = Engine::WaitUntilAsync([op] { return ++*op > 1; });
+        co_await w1;
+        auto op2 = std::make_shared<int>(0);
+        auto w2 = Engine::WaitUntilAsync([op2] { return ++*op2 > 1; });
+        co_await w2;
         co_return !incomplete.count(package);
     }
     void Release() {

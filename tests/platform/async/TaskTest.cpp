@@ -186,3 +186,29 @@ TEST(ThreadPoolTest, RunsEveryJob) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tasks, ConsecutiveWaitsWithCapturingPredicates) {
+    int stage = 0;
+    std::string text = "captured by value";
+    auto body = [&]() -> Task<int> {
+        // Named closures (see PollAwaiter): each predicate owns a copy of the text.
+        auto first = [&stage, text] { return stage >= 1 && !text.empty(); };
+        co_await WaitUntilAsync(first);
+        auto second = [&stage, text] { return stage >= 2 && !text.empty(); };
+        co_await WaitUntilAsync(second);
+        co_await Delay(0.1);
+        co_return stage;
+    };
+    Task<int> t = body();
+    RunFrames(2);
+    stage = 1;
+    RunFrames(2);
+    stage = 2;
+    RunFrames(10);
+    ASSERT_TRUE(t.IsCompleted());
+    EXPECT_EQ(t.GetResult(), 2);
+}
+
+}  // namespace
