@@ -28,7 +28,8 @@ sanitize: deps
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHUB_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+	@for b in $$(find $(BENCH_BUILD)/bench -type f -name 'bench_*' -perm -u+x | sort); do \
+		echo "== $$b"; HUB_RESOURCES=$(CURDIR)/content/resources $$b --benchmark_min_time=0.2 || exit 1; done
 
 run: build
 	@$(BUILD)/app/hub run --frames 120 --data $(BUILD)/run-data
