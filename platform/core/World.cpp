@@ -170,21 +170,25 @@ void World::RunNextFrameWork() {
     for (auto& fn : mNextFrameRunning) CallLogged(fn);
     mNextFrameRunning.clear();
 
-    for (size_t i = 0; i < mPollers.size();) {
-        if (mPollers[i].frame >= mTime.frameCount) { ++i; continue; }
+    // Pollers added meanwhile are appended and start with the next frame.
+    bool anyDone = false;
+    for (size_t i = 0; i < mPollers.size(); ++i) {
+        if (mPollers[i].frame >= mTime.frameCount) continue;
+        std::shared_ptr<std::function<bool()>> poll = mPollers[i].poll;
         bool done = true;
-        auto poll = mPollers[i].poll;  // a poller may add pollers
-        CallLogged([&] { done = poll(); });
+        CallLogged([&] { done = (*poll)(); });
         if (done) {
-            mPollers.erase(mPollers.begin() + static_cast<long>(i));
-        } else {
-            ++i;
+            mPollers[i].poll.reset();
+            anyDone = true;
         }
     }
+    if (anyDone) std::erase_if(mPollers, [](const Poller& p) { return !p.poll; });
 }
 
 void World::PostNextFrame(std::function<void()> fn) { mNextFrame.push_back(std::move(fn)); }
-void World::AddFramePoller(std::function<bool()> poll) { mPollers.push_back({mTime.frameCount, std::move(poll)}); }
+void World::AddFramePoller(std::function<bool()> poll) {
+    mPollers.push_back({mTime.frameCount, std::make_shared<std::function<bool()>>(std::move(poll))});
+}
 
 void World::RunDeferredDestroys() {
     if (!mDelayedDestroy.empty()) {
@@ -205,14 +209,14 @@ void World::RunDeferredDestroys() {
 
 int World::AddHook(FramePhase phase, std::function<void()> fn) {
     int id = mNextHookId++;
-    mHooks[static_cast<int>(phase)].push_back({id, std::move(fn)});
+    mHooks[static_cast<int>(phase)].push_back({id, std::make_shared<std::function<void()>>(std::move(fn))});
     return id;
 }
 
 void World::RemoveHook(int id) {
     for (auto& list : mHooks)
         for (auto& h : list)
-            if (h.id == id) h.fn = nullptr;
+            if (h.id == id) h.removed = true;
 }
 
 void World::RunHooks(FramePhase phase) {
@@ -220,11 +224,11 @@ void World::RunHooks(FramePhase phase) {
     const size_t n = list.size();
     bool holes = false;
     for (size_t i = 0; i < n; ++i) {
-        if (!list[i].fn) { holes = true; continue; }
-        auto fn = list[i].fn;  // the hook may remove itself
-        CallLogged(fn);
+        if (list[i].removed) { holes = true; continue; }
+        std::shared_ptr<std::function<void()>> fn = list[i].fn;  // the hook may remove itself
+        CallLogged(*fn);
     }
-    if (holes) std::erase_if(list, [](const Hook& h) { return !h.fn; });
+    if (holes) std::erase_if(list, [](const Hook& h) { return h.removed; });
 }
 
 // ---- behaviour lists -----------------------------------------------------------------------------

@@ -106,9 +106,11 @@ private:
         size_t holes = 0;
         int iterating = 0;
     };
+    // Shared so a call needs no copy of the callable (no per-frame allocation) and survives its own removal.
     struct Hook {
         int id;
-        std::function<void()> fn;
+        std::shared_ptr<std::function<void()>> fn;
+        bool removed = false;
     };
     struct DelayedDestroy {
         Ref<Object> target;
@@ -155,7 +157,7 @@ private:
     std::vector<std::function<void()>> mNextFrame, mNextFrameRunning;
     struct Poller {
         long long frame;
-        std::function<bool()> poll;
+        std::shared_ptr<std::function<bool()>> poll;  // null once done
     };
     std::vector<Poller> mPollers;
     std::vector<Hook> mHooks[static_cast<int>(FramePhase::Count)];
