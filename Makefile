@@ -32,7 +32,7 @@ bench: deps
 		echo "== $$b"; HUB_RESOURCES=$(CURDIR)/content/resources $$b --benchmark_min_time=0.2 || exit 1; done
 
 run: build
-	@$(BUILD)/app/hub run --frames 120 --data $(BUILD)/run-data
+	@bash scripts/run-demo.sh $(BUILD)
 
 # libFuzzer targets (clang): build-fuzz/fuzz/<name>/fuzz_<name>
 fuzz: deps

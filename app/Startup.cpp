@@ -2,6 +2,7 @@
 
 #include "BaseFrame/Common/BaseFrameCommonLua.h"
 #include "BaseFrame/FileSystem/FileSystemLua.h"
+#include "BaseFrame/GameStarter/BootTypes.h"
 #include "BaseFrame/Localization/LocalizationTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerLua.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerTypes.h"
@@ -14,6 +15,7 @@
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
 #include "platform/assets/Asset.h"
+#include "platform/ui/UILua.h"
 #include "platform/ui/UITypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/shell/StubShell.h"
@@ -27,6 +29,7 @@ void RegisterSystem() {
     Tarvik::RegisterFileSystemTypes();
     Engine::RegisterUITypes();
     Tarvik::RegisterLocalizationTypes();
+    Tarvik::RegisterGameStarterTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -39,6 +42,8 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishLuaCallJava);
     EasyLuaGlobal::AddPublisher(Tarvik::Database::PublishDataBaseToLua);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishFileSystem);
+    EasyLuaGlobal::AddPublisher(Engine::PublishUI);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
 }
 
 void StartServices(bool android, const std::string& shellConfig) {

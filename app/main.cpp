@@ -7,9 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "BaseFrame/Common/AppSettings.h"
 #include "ContentCommands.h"
 #include "Startup.h"
+#include "Unattended.h"
+#include "platform/assets/SceneManager.h"
+#include "platform/core/Application.h"
 #include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/storage/PlayerPrefs.h"
 
@@ -24,13 +29,18 @@ void PrintHelp() {
         "  pack       hub pack SRC OUT: build content packages (hub pack --help)\n"
         "  serve      hub serve DIR --port P: static content server on 127.0.0.1\n"
         "\n"
-        "run options:\n"
-        "  --frames N     stop after N frames\n"
-        "  --seconds S    stop after S seconds of running time\n"
-        "  --data DIR     persistent-data folder (default: ~/.local/share/tarvik-hub)\n"
-        "  --fps N        frames per second to aim for (default 60)\n"
-        "  --shell FILE   answers of the stub native shell (JSON)\n"
-        "  --help         this text");
+        "run options (the client boots from the first built-in scene and runs until the scripts quit):\n"
+        "  --frames N       stop after N frames\n"
+        "  --seconds S      stop after S seconds of running time\n"
+        "  --data DIR       persistent-data folder (default: ~/.local/share/tarvik-hub)\n"
+        "  --platform P     android (default), ios, linux, windows, webgl\n"
+        "  --channel C      distribution channel (Google, Official, HM, Apple, Windows; default: the build setting)\n"
+        "  --editor         editor run: content from the source folders, no update flow\n"
+        "  --cdn URL        content server base address (packages below URL, update settings and \"cdn\" at URL/cdn)\n"
+        "  --answer A       answer the update confirm window unattended: yes or skip\n"
+        "  --fps N          frames per second to aim for (default 60)\n"
+        "  --shell FILE     answers of the stub native shell (JSON)\n"
+        "  --help           this text");
 }
 
 std::filesystem::path DefaultDataRoot() {
@@ -39,12 +49,27 @@ std::filesystem::path DefaultDataRoot() {
     return std::filesystem::temp_directory_path() / "tarvik-hub";
 }
 
+// The application's own read-only data (built-in content packages, content source folders): "appdata" next to
+// the executable or its parent folder, or $HUB_APPDATA.
+std::filesystem::path AppDataDir() {
+    if (const char* env = std::getenv("HUB_APPDATA"); env && *env) return env;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        for (const auto& p : {exe.parent_path() / "appdata", exe.parent_path().parent_path() / "appdata"})
+            if (std::filesystem::is_directory(p, ec)) return p;
+    return std::filesystem::current_path() / "appdata";
+}
+
 struct RunOptions {
     long long frames = -1;
     double seconds = -1;
     double fps = 60;
     std::filesystem::path data;
     std::string shell;
+    Engine::RuntimePlatform platform = Engine::RuntimePlatform::Android;
+    bool editor = false;
+    std::string channel, cdn, answer;
 };
 
 bool ParseNumber(const char* text, double& out) {
@@ -57,11 +82,30 @@ int Run(const RunOptions& opt) {
     Engine::WorldOptions wo;
     wo.root = opt.data.empty() ? DefaultDataRoot() : opt.data;
     wo.persistentDataPath = wo.root / "PersistentData";
-    wo.platform = Engine::RuntimePlatform::Android;
+    wo.dataPath = AppDataDir();
+    wo.platform = opt.platform;
+    wo.isEditor = opt.editor;
     Engine::World world(std::move(wo));
     HubApp::RegisterSystem();
     HubApp::StartServices(world.app().platform == Engine::RuntimePlatform::Android, opt.shell);
-    Engine::Debug::Log("hub: engine started, persistent data in " + world.app().persistentDataPath);
+    if (!opt.channel.empty()) Tarvik::AppSettings::SetChannel(opt.channel);
+    if (!opt.cdn.empty()) {
+        std::string base = opt.cdn;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        Tarvik::AppSettings::ExportURL(base);
+        Tarvik::AppSettings::ExportCdn(base + "/cdn");
+    }
+    if (!opt.answer.empty()) {
+        Engine::GameObject* go = Engine::GameObject::Create("UnattendedAnswer");
+        Engine::Object::DontDestroyOnLoad(go);
+        go->AddComponent<HubApp::UnattendedAnswer>()->answer =
+            opt.answer == "skip" ? HubApp::UnattendedAnswer::Answer::Skip : HubApp::UnattendedAnswer::Answer::Yes;
+    }
+    Engine::Debug::Log(std::string("hub: engine started (") + Engine::RuntimePlatformName(opt.platform) +
+                       (opt.editor ? ", editor" : "") + ", channel " + Tarvik::AppSettings::GetChannel() +
+                       "), persistent data in " + world.app().persistentDataPath + ", content from " +
+                       world.app().dataPath);
+    Engine::SceneManager::LoadScene(0);
 
     const auto frameTime = std::chrono::duration<double>(1.0 / opt.fps);
     auto next = std::chrono::steady_clock::now();
@@ -108,6 +152,11 @@ int main(int argc, char** argv) {
             else if (a == "--fps" && ParseNumber(value("--fps"), n) && n > 0) opt.fps = n;
             else if (a == "--data") opt.data = value("--data");
             else if (a == "--shell") opt.shell = value("--shell");
+            else if (a == "--platform" && Engine::ParseRuntimePlatform(value("--platform"), opt.platform)) {}
+            else if (a == "--channel") opt.channel = value("--channel");
+            else if (a == "--editor") opt.editor = true;
+            else if (a == "--cdn") opt.cdn = value("--cdn");
+            else if (a == "--answer" && (opt.answer = value("--answer"), opt.answer == "yes" || opt.answer == "skip")) {}
             else {
                 std::fprintf(stderr, "hub: bad option or value: %s\n", a.c_str());
                 return 2;

@@ -50,6 +50,8 @@ void PollAwaiter::await_suspend(std::coroutine_handle<> h) {
     else detail::PostToMain(std::move(add));
 }
 
+bool TaskFrameHooksInstalled() { return World::Current() != nullptr; }
+
 PollAwaiter Delay(double seconds, bool ignoreTimeScale) {
     World* w = World::Current();
     if (!w) return {[] { return true; }};

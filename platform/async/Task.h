@@ -315,6 +315,10 @@ Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
 
 Task<void> WhenAll(std::vector<Task<void>> tasks);
 
+// Whether the frame steps the task library relies on (main-thread queue, next-frame work, pollers) run: they
+// belong to the frame of the live world, so they run whenever there is one.
+bool TaskFrameHooksInstalled();
+
 // Wraps a task as a waitable for routines and scripts.
 template <class T>
 class TaskWaitable : public Waitable {

@@ -125,6 +125,9 @@ SCREEN_PROP(bool, autorotateToLandscapeRight, SetAutorotateToLandscapeRight, aut
 SCREEN_PROP(int, sleepTimeout, SetSleepTimeout, sleepTimeout, SleepTimeout::SystemSetting)
 #undef SCREEN_PROP
 
+DeviceOrientation Input::deviceOrientation() { return W() ? W()->screen().deviceOrientation : DeviceOrientation::Unknown; }
+void Input::SetDeviceOrientation(DeviceOrientation o) { if (W()) W()->screen().deviceOrientation = o; }
+
 int QualitySettings::GetQualityLevel() { return W() ? W()->quality().level : 0; }
 void QualitySettings::SetQualityLevel(int level, bool) { if (W()) W()->quality().level = level; }
 int QualitySettings::vSyncCount() { return W() ? W()->quality().vSyncCount : 0; }

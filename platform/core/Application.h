@@ -19,6 +19,11 @@ enum class ScreenOrientation : int {
     Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5,
 };
 
+// How the device is held (what the accelerometer says), apart from the screen's orientation.
+enum class DeviceOrientation : int {
+    Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, FaceUp = 5, FaceDown = 6,
+};
+
 struct SleepTimeout {
     static constexpr int NeverSleep = -1;
     static constexpr int SystemSetting = -2;
@@ -52,6 +57,7 @@ struct ScreenState {
     bool autorotateToPortrait = true, autorotateToPortraitUpsideDown = true;
     bool autorotateToLandscapeLeft = true, autorotateToLandscapeRight = true;
     int sleepTimeout = SleepTimeout::SystemSetting;
+    DeviceOrientation deviceOrientation = DeviceOrientation::LandscapeLeft;
 };
 
 struct QualityState {
@@ -105,6 +111,13 @@ public:
     static void SetAutorotateToLandscapeRight(bool v);
     static int sleepTimeout();
     static void SetSleepTimeout(int v);
+};
+
+class Input {
+public:
+    static DeviceOrientation deviceOrientation();
+    // The shell (or a test) reports how the device is held.
+    static void SetDeviceOrientation(DeviceOrientation o);
 };
 
 class QualitySettings {

@@ -1,8 +1,11 @@
 #include "platform/lua/LuaEngineTypes.h"
 
+#include "platform/core/Application.h"
 #include "platform/core/Component.h"
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeInfo.h"
+#include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/lua/Lua.h"
 
@@ -120,6 +123,22 @@ void RegisterEngineTypes(LuaState& state) {
         .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta)
         .Property("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
         .Property("rect", &RectTransform::rect);
+
+    Class<Debug>(state, "Engine.Debug")
+        .Static("Log", [](std::string m) { Debug::Log(m); })
+        .Static("LogWarning", [](std::string m) { Debug::LogWarning(m); })
+        .Static("LogError", [](std::string m) { Debug::LogError(m); });
+    Class<Application>(state, "Engine.Application")
+        .Static("Quit", [] { Application::Quit(); })
+        .Static("Quit", [](int code) { Application::Quit(code); })
+        .StaticProperty("isEditor", [] { return Application::isEditor(); })
+        .StaticProperty("platform", [] { return std::string(RuntimePlatformName(Application::platform())); })
+        .StaticProperty("persistentDataPath", [] { return Application::persistentDataPath(); });
+    Class<Time>(state, "Engine.Time")
+        .StaticProperty("time", [] { return Time::time(); })
+        .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
+        .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
+        .StaticProperty("frameCount", [] { return Time::frameCount(); });
 }
 
 }  // namespace Engine::Lua::detail

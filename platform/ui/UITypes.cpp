@@ -3,12 +3,14 @@
 #include <mutex>
 
 #include "platform/core/TypeInfo.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Material.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/RichTextLabel.h"
+#include "platform/ui/Scrollbar.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -128,6 +130,19 @@ void RegisterUITypes() {
             .Field("value", &Slider::mValue)
             .Field("onValueChanged", &Slider::onValueChanged)
             .Method("SetValue", &Slider::SetValue);
+        TypeInfo::RegisterEnum<Scrollbar::Direction>(
+            "Engine.UI.Scrollbar.Direction", {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
+        TypeInfo::Register<Scrollbar, MonoBehaviour>("Engine.UI.Scrollbar")
+            .Field("value", &Scrollbar::mValue)
+            .Field("size", &Scrollbar::mSize)
+            .Field("direction", &Scrollbar::mDirection)
+            .Field("onValueChanged", &Scrollbar::onValueChanged)
+            .Method("SetValue", &Scrollbar::SetValue);
+        bool (Button::*press)() = &Button::Press;
+        TypeInfo::Register<Button, MonoBehaviour>("Engine.UI.Button")
+            .Field("interactable", &Button::mInteractable)
+            .Field("onClick", &Button::onClick)
+            .Method("Press", press);
 
         TypeInfo::Register<Renderer, Component>("Engine.Renderer")
             .Field("enabled", &Renderer::mEnabled)

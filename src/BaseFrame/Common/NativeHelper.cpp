@@ -28,6 +28,12 @@ void NativeHelper::Awake() {
 }
 
 void NativeHelper::OnReceiveMsg(const std::string& msg) {
+    // The shell addresses the bridge by object name; after a reload an older bridge of that name may get the
+    // reply, which belongs to the published one.
+    if (NativeHelper* published = Get(); published && published != this) {
+        published->OnReceiveMsg(msg);
+        return;
+    }
     std::optional<JsonData> record;
     try {
         auto j = nlohmann::json::parse(msg);

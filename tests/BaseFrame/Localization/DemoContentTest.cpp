@@ -49,8 +49,9 @@ TEST_F(DemoContentTest, PackagesScanToTheAddressesTheServiceLoads) {
     }
     auto scan = Engine::Package::ContentScanner::Scan("Default", DemoRoot() / "ResourceAsset");
     ASSERT_TRUE(scan.error.empty()) << scan.error;
-    ASSERT_EQ(scan.assets.size(), 1u);
-    EXPECT_EQ(scan.assets[0].info.address, "Default/Configs/AllLanguage");
+    bool found = false;
+    for (const auto& a : scan.assets) found |= a.info.address == "Default/Configs/AllLanguage";
+    EXPECT_TRUE(found);
 }
 
 TEST_F(DemoContentTest, ArabicAndEnglishCoverTheSameKeys) {

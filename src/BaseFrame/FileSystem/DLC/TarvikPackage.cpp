@@ -245,6 +245,7 @@ Engine::Task<bool> TarvikPackage::ChangePackageToOffline(PackagePtr package) {
         co_return false;
     }
     Debug::Log("离线主包manifest加载成功");
+    Debug::Log(name + ": no usable server or cached version, using the built-in content " + version);
     MakeDownloader(package, version, false);
     co_return true;
 }

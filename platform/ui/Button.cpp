@@ -1,0 +1,14 @@
+#include "platform/ui/Button.h"
+
+#include "platform/ui/EventSystem.h"
+
+namespace Engine {
+
+bool Button::Press() {
+    if (!isActiveAndEnabled() || !mInteractable) return false;
+    EventSystem::current().SetSelectedGameObject(gameObject());
+    onClick.Invoke();
+    return true;
+}
+
+}  // namespace Engine
