@@ -46,15 +46,16 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
 }
 
-void StartServices(bool android, const std::string& shellConfig) {
+std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {
     Engine::GameObject* logger = Engine::GameObject::Create("TarvikLogger");
     Engine::Object::DontDestroyOnLoad(logger);
     logger->AddComponent<Tarvik::AsyncLogger>();
     if (android) {
         auto config = shellConfig.empty() ? Engine::Shell::StubShellConfig{}
                                           : Engine::Shell::StubShellConfig::Load(shellConfig);
-        Engine::Shell::StubShell::Install(std::move(config));
+        return Engine::Shell::StubShell::Install(std::move(config));
     }
+    return nullptr;
 }
 
 }  // namespace HubApp
