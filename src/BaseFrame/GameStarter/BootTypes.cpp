@@ -68,9 +68,6 @@ void RegisterGameStarterTypes() {
 
 void PublishGameStarter(Engine::Lua::LuaState& lua) {
     namespace L = Engine::Lua;
-    using S = GameStarter::EStartStage;
-    L::Enum<S>(lua, "Tarvik.GameStarter.EStartStage")
-        .Value("Invalid", S::Invalid).Value("HU", S::HU).Value("InitEnv", S::InitEnv);
     L::Class<GameStarter>(lua, "Tarvik.GameStarter")
         .Base<Engine::MonoBehaviour>()
         .Method("GetStage", &GameStarter::GetStage)
@@ -80,14 +77,11 @@ void PublishGameStarter(Engine::Lua::LuaState& lua) {
         .Property("windowCanvas", [](const GameStarter& g) { return g.windowCanvas.get(); },
                   [](GameStarter& g, Engine::GameObject* go) { g.windowCanvas = Engine::Ref<Engine::GameObject>(go); })
         .StaticProperty("msMaxLoadProgress", [] { return GameStarter::msMaxLoadProgress; });
+    using S = GameStarter::EStartStage;
+    L::Enum<S>(lua, "Tarvik.GameStarter.EStartStage")
+        .Value("Invalid", S::Invalid).Value("HU", S::HU).Value("InitEnv", S::InitEnv);
     PublishSingletonAccess<GameStarter>(lua, "GameStarter");
 
-    using C = HUr::EConfirmUpdate;
-    L::Enum<C>(lua, "Tarvik.HUr.EConfirmUpdate").Value("None", C::None).Value("Yes", C::Yes).Value("Skip", C::Skip)
-        .Value("Force", C::Force);
-    using T = HUr::EUpdateTipsType;
-    L::Enum<T>(lua, "Tarvik.HUr.EUpdateTipsType").Value("Always", T::Always).Value("OnWifi", T::OnWifi)
-        .Value("Never", T::Never);
     L::Class<HUr>(lua, "Tarvik.HUr")
         .Base<Engine::MonoBehaviour>()
         .Method("CoCheckAppUpdate", &HUr::CoCheckAppUpdate)
@@ -110,6 +104,12 @@ void PublishGameStarter(Engine::Lua::LuaState& lua) {
         .Method("CoWaitForHMUpdate", &HUr::CoWaitForHMUpdate)
         .Method("NaviToAppUpdate", &HUr::NaviToAppUpdate);
     L::Class<GUIHUr>(lua, "Tarvik.GUIHUr").Base<HUr>();
+    using C = HUr::EConfirmUpdate;
+    L::Enum<C>(lua, "Tarvik.HUr.EConfirmUpdate").Value("None", C::None).Value("Yes", C::Yes).Value("Skip", C::Skip)
+        .Value("Force", C::Force);
+    using T = HUr::EUpdateTipsType;
+    L::Enum<T>(lua, "Tarvik.HUr.EUpdateTipsType").Value("Always", T::Always).Value("OnWifi", T::OnWifi)
+        .Value("Never", T::Never);
     PublishSingletonAccess<HUr>(lua, "HUr");
 
     void (UIProgressBar::*setProgress)(float) = &UIProgressBar::SetProgress;

@@ -307,4 +307,30 @@ TEST_F(Boot, ScriptClassesAndBridgesSurviveAReload) {
     EXPECT_EQ(Tarvik::NativeHelper::Get()->GetNetState(), Tarvik::NativeHelper::ENetState::Wifi);
 }
 
+TEST_F(Boot, ScriptsReachTheBootStateAndTheUpdater) {
+    PackServed();
+    StartBoot();
+    ASSERT_TRUE(Pump([&] { return Tarvik::HUr::Get() && EasyLua::EasyLuaGlobal::Get(false); })) << log->Dump();
+    auto* env = EasyLua::EasyLuaGlobal::Get(false)->GetEnv();
+    env->DoString(R"(
+        local T = Host.Tarvik
+        local starter = T.Singleton_GameStarter.Get()
+        stage = starter:GetStage() == T.GameStarter.EStartStage.InitEnv
+        canvas = starter.windowCanvas.name
+        percent = starter.LoadPercent == starter.LoadProgress / T.GameStarter.msMaxLoadProgress
+        local hur = T.Singleton_HUr.Get()
+        hur:SetProgress(-1)
+        progress = hur:GetProgress()
+        settingsName = T.HUr.GetVersionSettingName()
+        confirm = hur:GetConfirmUpdate() == T.HUr.EConfirmUpdate.None
+    )", "boot probe");
+    EXPECT_TRUE(LuaTrue("stage"));
+    EXPECT_TRUE(LuaTrue("canvas == 'Canvas'"));
+    EXPECT_TRUE(LuaTrue("percent"));
+    EXPECT_TRUE(LuaTrue("progress == 1"));
+    EXPECT_TRUE(LuaTrue("settingsName == 'Android_settings.txt'"));
+    EXPECT_TRUE(LuaTrue("confirm"));
+    ASSERT_TRUE(Pump([&] { return LobbyStarted(); })) << log->Dump();
+}
+
 }  // namespace
