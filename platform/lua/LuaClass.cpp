@@ -136,6 +136,18 @@ ClassInfo* ClassRegistry::Declare(lua_State* L, const std::type_info& t, const s
             PushHostPath(L, path.substr(0, dot));
         }
         lua_insert(L, -2);
+        // A plain table already at this path (a nested name published first, such as an enum) is merged in.
+        if (lua_getfield(L, -2, c->shortName.c_str()) == LUA_TTABLE && !lua_getmetatable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, -5);
+            }
+        } else if (lua_istable(L, -1)) {
+            lua_pop(L, 1);  // the metatable
+        }
+        lua_pop(L, 1);
         lua_setfield(L, -2, c->shortName.c_str());
     }
     lua_pop(L, 1);

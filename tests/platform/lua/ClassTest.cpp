@@ -242,6 +242,10 @@ TEST_F(LuaFixture, StaticsEnumsGenericsAndExtraResults) {
     Class<Singleton<WindowManager>>(*lua, GenericName("Tarvik.Singleton", {"WindowManager"}))
         .Static("Get", &Singleton<WindowManager>::Get);
     Enum<EWindowTag>(*lua, "Tarvik.EWindowTag").Value("None", EWindowTag::None).Value("Pop", EWindowTag::Pop);
+    // A name nested under a class may be published before the class.
+    struct Later {};
+    Enum<EWindowTag>(*lua, "Tarvik.Later.ETag").Value("Pop", EWindowTag::Pop);
+    Class<Later>(*lua, "Tarvik.Later").Constant("Kind", "later");
 
     Run("Host.Tarvik.Util.volume = 5");
     EXPECT_EQ(volume, 5);
@@ -253,6 +257,7 @@ TEST_F(LuaFixture, StaticsEnumsGenericsAndExtraResults) {
     EXPECT_EQ(Eval<std::string>("return Host.Tarvik.Util.Count('n', 1, nil, 'x')"), "n3");
     EXPECT_EQ(Eval<std::string>("return Host.Tarvik.Singleton_WindowManager.Get()"), "WindowManager1");
     EXPECT_EQ(Eval<int>("return Host.Tarvik.EWindowTag.Pop"), 2);
+    EXPECT_EQ(Eval<std::string>("return Host.Tarvik.Later.Kind .. Host.Tarvik.Later.ETag.Pop"), "later2");
     EXPECT_TRUE(Eval<bool>("return Tarvik == nil and Util == nil"));  // nothing leaks into _G
 }
 
