@@ -26,7 +26,11 @@ public:
     Engine::Ref<Engine::Scrollbar> mScrollVertical;
     std::string mDownloadUrl;
 
-    void Awake() override { mInst = Engine::Ref<UIConfirmUpdateWindow>(this); }
+    // Published and hidden when it wakes.
+    void Awake() override {
+        mInst = Engine::Ref<UIConfirmUpdateWindow>(this);
+        Hide();
+    }
     void OnDestroy() override {
         if (mInst.Raw() == this) mInst.reset();
     }
