@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -27,6 +26,7 @@
 #include "platform/package/PackageManager.h"
 #include "platform/shell/StubShell.h"
 #include "support/EngineFixture.h"
+#include "support/Noise.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,15 +40,6 @@ void Write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-std::string Noise(size_t n) {
-    std::mt19937_64 rng(7);
-    std::string s(n, '\0');
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        const auto v = rng();
-        std::memcpy(&s[i], &v, 8);
-    }
-    return s;
-}
 
 // The demo content packed once: the built-in copy, the same content served as a newer version, and a served
 // version with a 20 MiB update.
@@ -68,7 +59,7 @@ struct Content {
         pack("1_20261201T000000Z", builtin);
         same = dir.path() / "same";
         pack("1_20261202T000000Z", same);
-        Write(src / "ResourceAsset/Big/blob.bin", Noise(kUpdateBytes));
+        Write(src / "ResourceAsset/Big/blob.bin", TestSupport::Noise(kUpdateBytes));
         update = dir.path() / "update";
         pack("1_20261203T000000Z", update);
     }

@@ -1,14 +1,12 @@
 // The boot end to end: the first built-in scene, the demo content, a content server on 127.0.0.1.
 #include "BootFixture.h"
 
-#include <cstring>
-#include <random>
-
 #include "BaseFrame/Common/NativeHelper.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/storage/PlayerPrefs.h"
+#include "support/Noise.h"
 
 using namespace BootTest;
 using Tarvik::GameStarter;
@@ -24,16 +22,6 @@ std::vector<int> LastRun(const std::vector<int>& codes) {
     return std::vector<int>(it.base() - 1, codes.end());
 }
 
-// Incompressible bytes, the same on every run.
-std::string Noise(size_t n) {
-    std::mt19937_64 rng(42);
-    std::string s(n, '\0');
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        const auto v = rng();
-        std::memcpy(&s[i], &v, 8);
-    }
-    return s;
-}
 
 class Boot : public BootFixture {};
 
@@ -176,7 +164,7 @@ class BootLarge : public BootFixture {
 public:
     void SetUp() override {
         BootFixture::SetUp();
-        WriteFile(src / "ResourceAsset/Big/blob.bin", Noise(31u << 20));
+        WriteFile(src / "ResourceAsset/Big/blob.bin", TestSupport::Noise(31u << 20));
         ChangeLobby();
         PackServed();
     }
