@@ -138,7 +138,6 @@ Engine::Routine GameStarter::CoCheckResUpdate(HUr* hur) {
     Debug::Log("CoCheckResUpdate start");
     const std::int64_t size = hur->GetDownloadSize();
     const float mib = static_cast<float>(size) * (1.0f / 1048576.0f);
-    auto dlc = FileSystem::Get().mDefaultDLC;
     if (size >= 1 && mib <= static_cast<float>(kSilentUpdateMiB)) {
         Debug::Log("热更大小->小：" + std::to_string(size));
         Debug::Log("CoCheckResUpdate slient");
@@ -149,12 +148,8 @@ Engine::Routine GameStarter::CoCheckResUpdate(HUr* hur) {
         Debug::Log("热更大小->大：" + std::to_string(size));
         co_await hur->CoWaitForConfirm();
         if (hur->mConfirmState == HUr::EConfirmUpdate::Skip) {
-            co_await dlc->UpdateLocalManifest();
-            if (dlc->IsFileComplete()) {
-                co_await AwaitTask(Localization::Get().ForceLoadLanConfig());
-                co_return;
-            }
-            Debug::LogError("主包不完整，强制更新");
+            co_await TakeLocalContent();
+            if (mBootGoesOn) co_return;
             co_await hur->CoCheckUpdate();
         }
         co_await DownloadAndReload(hur);
@@ -178,16 +173,22 @@ Engine::Routine GameStarter::DownloadAndReload(HUr* hur) {
         hur->mConfirmState = HUr::EConfirmUpdate::None;
         co_await hur->CoWaitForConfirm();
         if (hur->mConfirmState == HUr::EConfirmUpdate::Skip) {
-            co_await dlc->UpdateLocalManifest();
-            if (dlc->IsFileComplete()) {
-                co_await AwaitTask(Localization::Get().ForceLoadLanConfig());
+            co_await TakeLocalContent();
+            if (mBootGoesOn) {
                 SetStage(EStartStage::InitEnv);
                 co_return;
             }
-            Debug::LogError("主包不完整，强制更新");
         }
         co_await hur->CoCheckUpdate();
     }
+}
+
+Engine::Routine GameStarter::TakeLocalContent() {
+    auto dlc = FileSystem::Get().mDefaultDLC;
+    co_await dlc->UpdateLocalManifest();
+    mBootGoesOn = dlc->IsFileComplete();
+    if (mBootGoesOn) co_await AwaitTask(Localization::Get().ForceLoadLanConfig());
+    else Debug::LogError("主包不完整，强制更新");
 }
 
 Engine::Task<void> GameStarter::InitDefaultAndAttachDLC() {

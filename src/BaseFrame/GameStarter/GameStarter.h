@@ -58,8 +58,11 @@ private:
     Engine::Routine CoWaitUpdateNewAppConfirm(HUr* hur);
     Engine::Routine CoCheckResUpdate(HUr* hur);
     // Downloads and reloads; after a failed download asks again instead (Yes retries, Skip only with a
-    // complete package). mBootGoesOn tells whether the boot continues with the local content.
+    // complete package).
     Engine::Routine DownloadAndReload(HUr* hur);
+    // The user skipped the update: the local manifest, and with a complete package its language texts.
+    // mBootGoesOn tells whether the boot continues with the local content.
+    Engine::Routine TakeLocalContent();
     Engine::Task<void> InitDefaultAndAttachDLC();
     Engine::Routine OnClassLoaded();
 
