@@ -6,4 +6,18 @@ namespace Engine {
 
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+    vh.Clear();
+    RectTransform* rt = rectTransform();
+    if (rt == nullptr) return;
+    const Rect r = rt->rect();
+    const UIVertex quad[4] = {
+        UIVertex::Make({r.xMin(), r.yMin(), 0}, mColor, {0, 0}),
+        UIVertex::Make({r.xMin(), r.yMax(), 0}, mColor, {0, 1}),
+        UIVertex::Make({r.xMax(), r.yMax(), 0}, mColor, {1, 1}),
+        UIVertex::Make({r.xMax(), r.yMin(), 0}, mColor, {1, 0}),
+    };
+    vh.AddUIVertexQuad(quad);
+}
+
 }  // namespace Engine

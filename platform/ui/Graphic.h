@@ -1,26 +1,69 @@
 #pragma once
-// Base of UI graphics: a tint colour and whether pointer hits stop on it.
+// Base of UI graphics: a tint colour, whether pointer hits stop on it, and the mesh it draws.
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/ui/VertexHelper.h"
 
 namespace Engine {
 
 class Transform;
 class RectTransform;
+class Texture2D;
 
 class Graphic : public MonoBehaviour {
 public:
     Color color() const { return mColor; }
-    void SetColor(Color c) { mColor = c; }
+    void SetColor(Color c) {
+        if (c == mColor) return;
+        mColor = c;
+        SetVerticesDirty();
+    }
     bool raycastTarget() const { return mRaycastTarget; }
     void SetRaycastTarget(bool v) { mRaycastTarget = v; }
     // The object's rect transform (null when the object has a plain transform).
     RectTransform* rectTransform() const;
 
+    // Fills `vh` with this graphic's mesh in local space; the default is its rect in its colour.
+    virtual void OnPopulateMesh(VertexHelper& vh);
+    // The texture the mesh samples (null: white).
+    virtual Texture2D* mainTexture() const { return nullptr; }
+
+    // The mesh must be built again before the next draw (a changed colour, rect, sprite or text).
+    void SetVerticesDirty() { mVerticesDirty = true; }
+    void SetMaterialDirty() { mMaterialDirty = true; }
+    void SetAllDirty() {
+        SetVerticesDirty();
+        SetMaterialDirty();
+    }
+    bool verticesDirty() const { return mVerticesDirty; }
+    bool materialDirty() const { return mMaterialDirty; }
+    // Called by the canvas once it has rebuilt what was dirty.
+    void ClearDirty() {
+        mVerticesDirty = false;
+        mMaterialDirty = false;
+    }
+
 protected:
     friend void RegisterUITypes();
     Color mColor{1, 1, 1, 1};
     bool mRaycastTarget = true;
+    bool mVerticesDirty = true;
+    bool mMaterialDirty = true;
+};
+
+// A component beside a graphic that rewrites its mesh after the graphic has filled it.
+class BaseMeshEffect : public MonoBehaviour {
+public:
+    virtual void ModifyMesh(VertexHelper& vh) = 0;
+};
+
+class Material;
+
+// A component beside a graphic that swaps the material it draws with.
+class IMaterialModifier {
+public:
+    virtual ~IMaterialModifier() = default;
+    virtual Material* GetModifiedMaterial(Material* baseMaterial) = 0;
 };
 
 }  // namespace Engine

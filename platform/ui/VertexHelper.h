@@ -1,0 +1,70 @@
+#pragma once
+// The mesh a UI graphic fills each time it is rebuilt: vertices in the graphic's local space and triangle indices.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace Engine {
+
+struct UIVertex {
+    Vector3 position;
+    Color color = Color::white();
+    Vector2 uv0;
+    Vector2 uv1;
+
+    static UIVertex Make(Vector3 p, Color c, Vector2 uv) { return UIVertex{p, c, uv, {}}; }
+};
+
+class VertexHelper {
+public:
+    void Clear() {
+        mVertices.clear();
+        mIndices.clear();
+    }
+    int currentVertCount() const { return static_cast<int>(mVertices.size()); }
+    int currentIndexCount() const { return static_cast<int>(mIndices.size()); }
+
+    void AddVert(const UIVertex& v) { mVertices.push_back(v); }
+    void AddVert(Vector3 position, Color color, Vector2 uv0) { mVertices.push_back(UIVertex::Make(position, color, uv0)); }
+    void AddTriangle(int i0, int i1, int i2) {
+        mIndices.push_back(static_cast<uint32_t>(i0));
+        mIndices.push_back(static_cast<uint32_t>(i1));
+        mIndices.push_back(static_cast<uint32_t>(i2));
+    }
+    // Four corners in order (bottom-left, top-left, top-right, bottom-right), two triangles.
+    void AddUIVertexQuad(const UIVertex (&quad)[4]) {
+        const int start = currentVertCount();
+        for (const UIVertex& v : quad) mVertices.push_back(v);
+        AddTriangle(start, start + 1, start + 2);
+        AddTriangle(start + 2, start + 3, start);
+    }
+
+    void PopulateUIVertex(UIVertex& v, int i) const { v = mVertices[static_cast<size_t>(i)]; }
+    void SetUIVertex(const UIVertex& v, int i) { mVertices[static_cast<size_t>(i)] = v; }
+
+    // The mesh as a triangle list, three vertices a triangle (what mesh effects rewrite).
+    void GetUIVertexStream(std::vector<UIVertex>& stream) const {
+        stream.clear();
+        stream.reserve(mIndices.size());
+        for (uint32_t i : mIndices) stream.push_back(mVertices[i]);
+    }
+    // Replaces the mesh with a triangle list.
+    void AddUIVertexTriangleStream(const std::vector<UIVertex>& stream) {
+        const int start = currentVertCount();
+        for (size_t i = 0; i < stream.size(); ++i) {
+            mVertices.push_back(stream[i]);
+            mIndices.push_back(static_cast<uint32_t>(start + static_cast<int>(i)));
+        }
+    }
+
+    const std::vector<UIVertex>& vertices() const { return mVertices; }
+    const std::vector<uint32_t>& indices() const { return mIndices; }
+
+private:
+    std::vector<UIVertex> mVertices;
+    std::vector<uint32_t> mIndices;
+};
+
+}  // namespace Engine
