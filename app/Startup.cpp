@@ -30,6 +30,7 @@ void RegisterSystem() {
     Engine::RegisterUITypes();
     Tarvik::RegisterLocalizationTypes();
     Tarvik::RegisterGameStarterTypes();
+    Tarvik::RegisterFoundationTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();

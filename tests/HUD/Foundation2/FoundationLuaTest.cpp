@@ -5,6 +5,8 @@
 #include "BaseFrame/Common/DateTime.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/TimerUtil.h"
+#include "platform/assets/SceneManager.h"
+#include "platform/assets/TemplateReader.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -61,6 +63,27 @@ TEST_F(FoundationLuaTest, TimersTakeScriptFunctions) {
     EXPECT_EQ(Eval<int>("return calls"), 201);
     Engine::Object::DestroyImmediate(Engine::GameObject::Find("Timer"));
     EXPECT_TRUE(Eval<bool>("return Host.Tarvik.TimerUtil.Instance == nil"));
+}
+
+TEST_F(FoundationLuaTest, TimerFromASceneAndFromAddComponent) {
+    Tarvik::RegisterFoundationTypes();
+    Engine::LogCapture capture;
+    auto scene = Engine::TemplateReader::Read(
+        R"({"format":1,"roots":[{"name":"Timers","components":[{"type":"Tarvik.TimerUtil"}]}]})", {"Main", nullptr, true});
+    ASSERT_TRUE(scene);
+    Engine::SceneManager::LoadSceneAsync(scene, "Main", "Scenes/Main");
+    RunFrames(1);
+    EXPECT_FALSE(capture.Contains("unknown component type")) << capture.Dump();
+    lua->DoString(R"(
+        fired = {}
+        local t = Host.Tarvik.TimerUtil.Get()
+        t:Timeout(0.5, function(tag) fired[#fired + 1] = tag .. ':' .. t.gameObject.name end, 'scene')
+        local go = Host.Engine.GameObject('Added')
+        local added = go:AddComponent('Tarvik.TimerUtil')
+        added:Timeout(0.25, function() fired[#fired + 1] = 'added' end)
+    )", "test");
+    RunFrames(4, 0.25);
+    EXPECT_EQ(Eval<std::string>("return table.concat(fired, ',')"), "added,scene:Timers");
 }
 
 TEST_F(FoundationLuaTest, TimeTexts) {

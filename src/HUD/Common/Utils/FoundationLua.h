@@ -14,5 +14,7 @@ void PublishStorageUtils(Engine::Lua::LuaState& lua);
 void PublishEncryptUntil(Engine::Lua::LuaState& lua);
 // All of the above.
 void PublishFoundationUtils(Engine::Lua::LuaState& lua);
+// Scene-type descriptor of TimerUtil, for templates and AddComponent. Safe to call again.
+void RegisterFoundationTypes();
 
 }  // namespace Tarvik

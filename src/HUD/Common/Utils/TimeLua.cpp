@@ -1,3 +1,4 @@
+#include <mutex>
 #include <stdexcept>
 
 #include "BaseFrame/Common/DateTime.h"
@@ -5,6 +6,7 @@
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/TimeUtil.h"
 #include "HUD/Common/Utils/TimerUtil.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/lua/Lua.h"
 
 namespace Tarvik {
@@ -112,6 +114,14 @@ void PublishTimeUtils(Engine::Lua::LuaState& lua) {
                     return t.Interval(delay, interval, id, CallbackOf(std::move(f), std::move(args)));
                 })
         .Method("Clear", &TimerUtil::Clear);
+}
+
+void RegisterFoundationTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Engine::RegisterCoreTypes();
+        Engine::TypeInfo::Register<TimerUtil, Engine::MonoBehaviour>("Tarvik.TimerUtil");
+    });
 }
 
 void PublishFoundationUtils(Engine::Lua::LuaState& lua) {
