@@ -45,7 +45,8 @@ Engine::Routine GUIHUr::CoWaitForUpdateAppConfirm() {
 }
 
 void GUIHUr::NaviToAppUpdate() {
-    if (!AppSettings::IsEditor() && ConfigUtil::IsBlank(mDownloadUrl)) {
+    // The HM channel's update is the shell's own and needs no address.
+    if (!AppSettings::IsEditor() && !AppSettings::IsHM() && ConfigUtil::IsBlank(mDownloadUrl)) {
         Debug::LogError("not download url found");
         return;
     }

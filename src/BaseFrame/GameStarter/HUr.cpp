@@ -5,6 +5,7 @@
 #include "BaseFrame/Common/NativeHelper.h"
 #include "BaseFrame/FileSystem/FileSystem.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Time.h"
 #include "platform/net/HttpClient.h"
 
 namespace Tarvik {
@@ -174,9 +175,15 @@ Engine::Routine HUr::CoWaitForUpdateAppConfirm() {
 }
 
 Engine::Routine HUr::CoWaitForHMUpdate() {
+    const double end = Engine::Time::realtimeSinceStartupAsDouble() + kHMUpdateWaitSeconds;
     for (;;) {
         NativeHelper* helper = NativeHelper::Get();
         if (!helper || helper->GetEHMUpdate() != NativeHelper::EHMUpdate::Requesting) co_return;
+        if (Engine::Time::realtimeSinceStartupAsDouble() >= end) {
+            Debug::LogError("no answer to the HM update request in " + std::to_string(static_cast<int>(kHMUpdateWaitSeconds)) +
+                            " s; the boot goes on");
+            co_return;
+        }
         co_await Engine::NextFrame{};
     }
 }

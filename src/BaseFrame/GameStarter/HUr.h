@@ -30,6 +30,8 @@ public:
     static constexpr const char* sUpdateAppTipsType = "updateAppTipsType";
     static constexpr const char* sNewVersionInfoKey = "newVersionInfo";
     static constexpr int kRequestTimeout = 6;
+    // Longest wait for the shell's answer to an HM update request (real time).
+    static constexpr double kHMUpdateWaitSeconds = 600;
 
     HUr();
     ~HUr() override;

@@ -377,6 +377,17 @@ TEST_F(GUIHUrTest, EmptyDownloadUrlOnADeviceDoesNothing) {
     EXPECT_TRUE(Requests("openWeb").empty());
 }
 
+// The HM channel's update is the shell's own: it needs no download address.
+TEST_F(GUIHUrTest, HMChannelUpdatesWithoutADownloadUrl) {
+    InstallShell();
+    Setting("channel", "HM");
+    GameStarter* starter = MakeGameStarter(EStage::HU);
+    MakeUpdater("")->NaviToAppUpdate();
+    EXPECT_EQ(starter->GetStage(), EStage::Invalid);
+    ASSERT_EQ(Requests("hmUpdate").size(), 1u);
+    EXPECT_TRUE(Errors().empty());
+}
+
 struct RouteCase {
     const char* name;
     std::string channel;
@@ -489,6 +500,15 @@ TEST_F(GUIHUrTest, BaseHooksAnswerYesAtOnceAndTheHMWaitFollowsTheBridge) {
     RunFrames(1);
     EXPECT_TRUE(hm.IsDone());
     EXPECT_EQ(helper->GetEHMUpdate(), NativeHelper::EHMUpdate::Cancle);
+
+    // A shell that never answers: the wait ends after its time limit, logged.
+    helper->mHmUpdate = NativeHelper::EHMUpdate::Requesting;
+    hm = hur->StartCoroutine(hur->CoWaitForHMUpdate());
+    RunFrames(static_cast<int>(HUr::kHMUpdateWaitSeconds) - 1, 1.0);
+    EXPECT_TRUE(hm.IsRunning());
+    RunFrames(2, 1.0);
+    EXPECT_TRUE(hm.IsDone());
+    EXPECT_TRUE(Logged("no answer to the HM update request", LogType::Error));
 }
 
 }  // namespace
