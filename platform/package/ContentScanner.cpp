@@ -124,12 +124,20 @@ ScanResult ContentScanner::Scan(const std::string& package, const std::filesyste
             return r;
         }
     }
+    // Every script (a "Lua"-tagged rule, in any root) goes into one bundle: the first such rule's.
+    std::string scriptBundle;
+    for (const auto& ru : rules)
+        if (std::find(ru.tags.begin(), ru.tags.end(), "Lua") != ru.tags.end()) {
+            scriptBundle = ru.bundle;
+            break;
+        }
     // Longest folder rule first.
     std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) { return a.folder.size() > b.folder.size(); });
 
     struct Found {
         ScannedAsset asset;
         std::string bundle, rel;
+        std::string orderKey;  // rel for the own root, "{attach}/{rel}" for attached ones
         size_t rootIndex;
         std::vector<std::string> tags;
     };
@@ -163,6 +171,7 @@ ScanResult ContentScanner::Scan(const std::string& package, const std::filesyste
             }
             Found fd;
             fd.rel = rel;
+            fd.orderKey = ri == 0 ? rel : rt.prefix + "/" + rel;
             fd.rootIndex = ri;
             std::string suffix;
             fd.asset.info.type = TypeOf(f.filename().string(), suffix);
@@ -180,7 +189,8 @@ ScanResult ContentScanner::Scan(const std::string& package, const std::filesyste
             if (r.raw) {
                 fd.bundle = rt.bundlePrefix + rel;
             } else if (rule) {
-                fd.bundle = rt.bundlePrefix + rule->bundle;
+                const bool script = std::find(rule->tags.begin(), rule->tags.end(), "Lua") != rule->tags.end();
+                fd.bundle = script ? scriptBundle : rt.bundlePrefix + rule->bundle;
                 fd.tags = rule->tags;
             } else {
                 auto slash = rel.find('/');
@@ -212,8 +222,8 @@ ScanResult ContentScanner::Scan(const std::string& package, const std::filesyste
     std::unordered_map<std::string, size_t> rank;
     for (size_t i = 0; i < order.size(); ++i) rank.emplace(order[i], i);
     std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
-        auto ra = rank.find(a.rel), rb = rank.find(b.rel);
-        bool ha = ra != rank.end() && a.rootIndex == 0, hb = rb != rank.end() && b.rootIndex == 0;
+        auto ra = rank.find(a.orderKey), rb = rank.find(b.orderKey);
+        bool ha = ra != rank.end(), hb = rb != rank.end();
         if (ha != hb) return ha;
         if (ha) return ra->second < rb->second;
         if (a.rootIndex != b.rootIndex) return a.rootIndex < b.rootIndex;

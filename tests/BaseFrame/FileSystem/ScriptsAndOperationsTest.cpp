@@ -4,6 +4,9 @@
 #include "BaseFrame/FileSystem/ScriptAssemblyLoader.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Debug.h"
+#include "platform/package/ContentFiles.h"
+
+#include <nlohmann/json.hpp>
 
 using namespace Tarvik;
 using Engine::Package::EOperationStatus;
@@ -49,6 +52,46 @@ TEST_F(ScriptsTest, DefaultSetUpLoadsEveryScriptInBundleOrder) {
     EXPECT_TRUE(Await(def->SetUpEnv()));
     EXPECT_TRUE(log.Contains("尝试多次加载同一DLC", Engine::LogType::Error));
     EXPECT_EQ(Order(), "Base,Lobby,Login,");
+}
+
+TEST_F(ScriptsTest, AttachedRootScriptsLoadWithTheDefaultOnes) {
+    FsTest::WriteFile(src / "ResourceAssetA/Lua/Extra.lua.txt",
+                      "---@class Extra : Base\nExtra = {}\norder = (order or '') .. 'Extra,'");
+    Prepare(false);
+    Await(Fs().SetUpDefaultDLCEnv());
+    EXPECT_EQ(Order(), "Base,Lobby,Login,Extra,");
+    EXPECT_TRUE(Lua().Eval<bool>("return Extra ~= nil", "test"));
+}
+
+// A class script saved with a UTF-8 byte-order mark is still a class script.
+TEST_F(ScriptsTest, ScriptWithAByteOrderMarkIsAClass) {
+    FsTest::WriteFile(src / "ResourceAsset/Lua/Marked.lua.txt",
+                      "\xEF\xBB\xBF---@class Marked : Base\nMarked = {}\norder = (order or '') .. 'Marked,'");
+    Prepare(false);
+    Engine::LogCapture log;
+    Await(Fs().SetUpDefaultDLCEnv());
+    EXPECT_EQ(Order(), "Base,Lobby,Login,Marked,") << log.Dump();
+    EXPECT_TRUE(Lua().Eval<bool>("return GetClass('Marked') ~= nil", "test"));
+}
+
+// A manifest that tags assets of two bundles "Lua" (not one `hub pack` writes): the first one's bundle loads, logged.
+TEST_F(ScriptsTest, SecondScriptBundleInAManifestIsAnError) {
+    WriteDefault();
+    Pack();
+    const auto dir = www / "android/Default/12.3.0.0";
+    const auto manifest = dir / (std::string("Default_") + kV1 + ".json");
+    std::ifstream in(manifest, std::ios::binary);
+    auto j = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    for (auto& a : j["assets"])
+        if (a["address"] == "Default/Configs/appConfigs") a["tags"] = {"Lua"};
+    FsTest::WriteFile(manifest, j.dump());
+    FsTest::WriteFile(dir / (std::string("Default_") + kV1 + ".hash"), Engine::Package::ContentFiles::Sha256Hex(j.dump()));
+    InitRegistry();
+    RunRoutine(Fs().GetDefaultDLC()->UpdateAsset());
+    Engine::LogCapture log;
+    Await(Fs().SetUpDefaultDLCEnv());
+    EXPECT_EQ(Order(), "Base,Lobby,Login,");
+    EXPECT_TRUE(log.Contains("assets tagged \"Lua\" in 2 bundles", Engine::LogType::Error)) << log.Dump();
 }
 
 TEST_F(ScriptsTest, ScriptErrorStopsTheLoopAndReachesTheCaller) {

@@ -112,6 +112,19 @@ TEST_F(Boot, GoogleChannelNoticeIsAskedAgainUntilSkipped) {
     EXPECT_EQ(Reports(), kDeviceCodes);
 }
 
+// HM: a new-application notice without "downloadUrl" still goes to the shell's update, and the boot goes on.
+TEST_F(Boot, HMChannelNoticeWithoutDownloadUrlReachesTheShellUpdate) {
+    Tarvik::AppSettings::SetChannel("HM");
+    WriteUpdateSettings("latestAppVersion\t131072\nupdateAppTipsType\tAlways\n");
+    PackServed();
+    StartBoot();
+    ASSERT_TRUE(Pump([&] { return ConfirmShown(); })) << log->Dump();
+    Press(Window()->mOkBtn);
+    ASSERT_TRUE(Pump([&] { return LobbyStarted(); })) << log->Dump();
+    EXPECT_EQ(CountRequests("hmUpdate"), 1);
+    EXPECT_FALSE(Logged("not download url found"));
+}
+
 // A download size around 30 MiB, from a bundle the server does not have: at most 30 MiB (in 32-bit float MiB)
 // downloads silently; its failure asks the user instead of reloading.
 struct SizeCase {
@@ -293,6 +306,24 @@ TEST_F(Boot, ScriptClassesAndBridgesSurviveAReload) {
     EXPECT_EQ(bridges, 2);
     ASSERT_NE(Tarvik::NativeHelper::Get(), firstBridge);
     EXPECT_EQ(Tarvik::NativeHelper::Get()->GetNetState(), Tarvik::NativeHelper::ENetState::Wifi);
+}
+
+// An attached package's class script, used by the lobby: packed into the one script bundle and loaded with it.
+TEST_F(Boot, TheLobbyUsesAClassOfAnAttachedPackage) {
+    WriteFile(src / "ResourceAsset/bundles.json", R"({"bundles":[{"folder":"Lua","bundle":"lua","tags":["Lua"]}],)"
+                                                  R"("attach":{"Extra":"../ResourceAssetExtra"}})");
+    WriteFile(src / "ResourceAssetExtra/Lua/Greeter.lua.txt",
+              "---@class Greeter\nGreeter = {}\nfunction Greeter:Hello() return 'lobby: hello from Extra' end\n");
+    const fs::path lobby = src / "ResourceAsset/Lua/Lobby.lua.txt";
+    WriteFile(lobby, ReadFile(lobby) + "\nlocal lobbyStart = Lobby.Start\n"
+                                       "function Lobby:Start() Host.Engine.Debug.Log(NewClass('Greeter'):Hello()) "
+                                       "lobbyStart(self) end\n");
+    SetSettings("attachDLCs\tExtra\n");
+    PackServed();
+    StartBoot();
+    ASSERT_TRUE(Pump([&] { return LobbyStarted(); })) << log->Dump();
+    EXPECT_TRUE(Logged("lobby: hello from Extra")) << log->Dump();
+    EXPECT_TRUE(Tarvik::FileSystem::Get().GetDLC("Extra")->HasInitiated());
 }
 
 TEST_F(Boot, ScriptsReachTheBootStateAndTheUpdater) {

@@ -235,6 +235,32 @@ TEST_F(ScannerTest, AttachedRootsAndExplicitOrder) {
     EXPECT_EQ(r.bundles[static_cast<size_t>(r.assets[2].info.bundle)].name, "A_UI");
 }
 
+// Scripts of attached roots join the one script bundle; `order` names them by "{attach}/{path}".
+TEST_F(ScannerTest, AttachedScriptsShareTheScriptBundle) {
+    PackageTest::WriteFile(root() / "bundles.json",
+                           R"({"bundles":[{"folder":"Lua","bundle":"lua","tags":["Lua"]}],)"
+                           R"("order":["A/Lua/Base.lua.txt","Lua/Mid.lua.txt"],"attach":{"A":"../ResourceAssetA","B":"../ResourceAssetB"}})");
+    PackageTest::WriteFile(root() / "Lua/Mid.lua.txt", "m");
+    PackageTest::WriteFile(root() / "Lua/Top.lua.txt", "t");
+    PackageTest::WriteFile(dir.path() / "ResourceAssetA/Lua/Base.lua.txt", "a");
+    PackageTest::WriteFile(dir.path() / "ResourceAssetA/Lua/Game.lua.txt", "g");
+    PackageTest::WriteFile(dir.path() / "ResourceAssetB/Lua/Bonus.lua.txt", "b");
+    PackageTest::WriteFile(dir.path() / "ResourceAssetB/UI/x.txt", "x");
+    ScanResult r = ContentScanner::Scan("Default", root());
+    ASSERT_EQ(r.error, "");
+    std::vector<std::string> scripts, bundles;
+    for (const auto& b : r.bundles) {
+        bundles.push_back(b.name);
+        if (b.name != "lua") continue;
+        for (size_t i : b.assets) scripts.push_back(r.assets[i].info.address);
+    }
+    EXPECT_EQ(bundles, (std::vector<std::string>{"lua", "B_UI"}));
+    EXPECT_EQ(scripts, (std::vector<std::string>{"A/Lua/Base.lua", "Default/Lua/Mid.lua", "Default/Lua/Top.lua",
+                                                 "A/Lua/Game.lua", "B/Lua/Bonus.lua"}));
+    for (const auto& a : r.assets)
+        EXPECT_EQ(a.info.tags.empty(), a.info.address == "B/UI/x") << a.info.address;
+}
+
 TEST_F(ScannerTest, ErrorsNameTheFile) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <charconv>
+#include <set>
 #include <stdexcept>
 
 #include "BaseFrame/Common/BaseUtil.h"
@@ -161,6 +162,11 @@ Engine::Task<void> DownloadableContent::SetUpLua() {
     }
     const auto infos = _package->GetAssetInfos(kLuaTag);
     if (infos.empty()) throw std::runtime_error("package " + mName + " has no asset tagged \"Lua\"");
+    std::set<int> scriptBundles;
+    for (const auto& info : infos) scriptBundles.insert(info.bundle);
+    if (scriptBundles.size() > 1)
+        Debug::LogError("package " + mName + ": assets tagged \"Lua\" in " + std::to_string(scriptBundles.size()) +
+                        " bundles; only the bundle of " + infos.front().address + " is loaded");
     AssetHandle all = _package->LoadAllAssetsAsync(infos.front().address);
     _package->All.push_back(all);
     co_await all.Completion();

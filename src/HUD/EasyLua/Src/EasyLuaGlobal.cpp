@@ -110,6 +110,7 @@ Engine::Routine EasyLuaGlobal::CoTickLuaEnv() {
 }
 
 std::optional<std::string> EasyLuaGlobal::LoadLua(std::string_view script) {
+    if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);  // a UTF-8 byte-order mark
     if (Lexer::IsBlank(script)) {
         Debug::LogError(kScriptEmpty);
         return std::nullopt;
