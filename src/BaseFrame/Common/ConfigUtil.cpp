@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "BaseFrame/Common/Utf8Text.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 
@@ -43,12 +44,7 @@ std::vector<std::string_view> ConfigUtil::Split(std::string_view s, char sep) {
     }
 }
 
-std::string_view ConfigUtil::Trim(std::string_view s) {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view ConfigUtil::Trim(std::string_view s) { return Utf8Text::TrimWhiteSpace(s); }
 
 ConfigUtil::KVDictionary ConfigUtil::ParseKVPair(std::string_view txt) {
     KVDictionary dic;

@@ -81,6 +81,7 @@ public:
     // Splits on LF, CR and CR LF (a final line break ends the last line).
     static std::vector<std::string_view> SplitLines(std::string_view txt);
     static std::vector<std::string_view> Split(std::string_view s, char sep);
+    // Unicode white space (UTF-8) removed at both ends; blank: nothing else.
     static std::string_view Trim(std::string_view s);
     static bool IsBlank(std::string_view s) { return Trim(s).empty(); }
     static bool IsBlank(const std::string& s) { return IsBlank(std::string_view(s)); }

@@ -1,6 +1,40 @@
 #include "BaseFrame/Common/Utf8Text.h"
 
 namespace Tarvik {
+namespace {
+
+bool IsWhiteSpaceCodePoint(unsigned cp) {
+    return (cp >= 0x9 && cp <= 0xD) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+// Length of the white-space code point that starts text, 0 when there is none. All such code points are 1-3 bytes.
+size_t WhiteSpaceAt(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    if (text.empty()) return 0;
+    if (s[0] < 0x80) return IsWhiteSpaceCodePoint(s[0]) ? 1 : 0;
+    if ((s[0] >> 5) == 0x6 && text.size() >= 2 && (s[1] & 0xC0) == 0x80)
+        return IsWhiteSpaceCodePoint(((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu)) ? 2 : 0;
+    if ((s[0] >> 4) == 0xE && text.size() >= 3 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80)
+        return IsWhiteSpaceCodePoint(((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu)) ? 3 : 0;
+    return 0;
+}
+
+}  // namespace
+
+std::string_view Utf8Text::TrimWhiteSpace(std::string_view text) {
+    while (size_t n = WhiteSpaceAt(text)) text.remove_prefix(n);
+    for (;;) {
+        size_t n = 0;
+        for (size_t len = 1; len <= 3 && len <= text.size(); ++len)
+            if (WhiteSpaceAt(text.substr(text.size() - len)) == len) {
+                n = len;
+                break;
+            }
+        if (n == 0) return text;
+        text.remove_suffix(n);
+    }
+}
 
 std::string Utf8Text::DecodeLossy(std::string_view in) {
     std::string out;

@@ -9,6 +9,10 @@ class Utf8Text {
 public:
     // The bytes decoded as UTF-8 text: every invalid sequence becomes U+FFFD.
     static std::string DecodeLossy(std::string_view bytes);
+    // Unicode White_Space (U+0009-000D, U+0020, U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F,
+    // U+205F, U+3000) removed at both ends; other bytes, invalid sequences included, are kept.
+    static std::string_view TrimWhiteSpace(std::string_view text);
+    static bool IsWhiteSpace(std::string_view text) { return TrimWhiteSpace(text).empty(); }
 };
 
 }  // namespace Tarvik

@@ -34,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KVCase{"CR, LF and CRLF breaks", "a\t1\rb\t2\nc\t3\r\nd\t4", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}},
                       KVCase{"empty value kept", "lan\t\n", {{"lan", ""}}},
                       KVCase{"blank text", "  \n ", {}},
-                      KVCase{"empty text", "", {}}),
+                      KVCase{"empty text", "", {}},
+                      KVCase{"Unicode white space trimmed", "\u00A0key\u3000\t\u2003value\u00A0\u0085\nk2\t\u3000",
+                             {{"key", "value"}, {"k2", ""}}},
+                      KVCase{"other marks kept", "\u00B7k\u200B\tv\u00E9", {{"\u00B7k\u200B", "v\u00E9"}}},
+                      KVCase{"Unicode-blank text", "\u3000\u00A0\n\u2028", {}}),
     [](const auto& p) { return "case" + std::to_string(p.index); });
 
 TEST(ConfigUtilKV, DuplicateKeyFailsTheWholeParse) {
@@ -90,6 +94,14 @@ TEST_F(ConfigTableTest, EmptyIdIsLoggedAndDropped) {
     auto t = ConfigUtil::ParseTable("id\tv\n\tx\n2\ty");
     EXPECT_TRUE(log.Contains("添加Row失败", LogType::Error));
     EXPECT_EQ(dynamic_cast<ConfigUtil::ConfigTable*>(t.get())->RowCount(), 1u);
+}
+
+TEST_F(ConfigTableTest, UnicodeBlankIdIsLoggedAndDropped) {
+    LogCapture log;
+    auto t = ConfigUtil::ParseTable("id\tv\n\u3000\tx\n\u00A0\ty\n2\tz");
+    EXPECT_TRUE(log.Contains("添加Row失败", LogType::Error));
+    EXPECT_EQ(dynamic_cast<ConfigUtil::ConfigTable*>(t.get())->RowCount(), 1u);
+    EXPECT_EQ(t->Find("\u3000")->GetId(), std::nullopt);
 }
 
 TEST_F(ConfigTableTest, DuplicateIdFailsTheParse) {

@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RetentionCase{"FiveParts", "2026-3-4-5-6", 0, true},
                       RetentionCase{"Binary", std::string("\x01\xff\xfe-\x80", 5), 0, true},
                       RetentionCase{"CrLfStamp", "2026-3-4-5-6-0\r", 0, false},
+                      RetentionCase{"IdeographicSpace", "\u3000", 0, false},
+                      RetentionCase{"NoBreakAndEmSpaces", "\u00A0 \u2003", 0, false},
+                      RetentionCase{"ZeroWidthSpaceIsNoBlank", "\u200B", 0, true},
                       RetentionCase{"ShortRetentionBeforeWake", "2026-3-4-5-5-6", 60, true},
                       RetentionCase{"ShortRetentionKept", "2026-3-4-5-5-7", 60, false}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -91,6 +94,20 @@ TEST_F(SyncLoggerTest, WarningDroppedErrorCarriesStack) {
     EXPECT_EQ(text.find("a warning"), std::string::npos);
     EXPECT_NE(text.find("2026-3-4-5h6m7s boom\nframe1\nframe2\n\n2026-3-4-5h6m7s plain\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("ignored stack"), std::string::npos);
+}
+
+// The Windows variant ends the message and the stack with CR LF; the stamp line keeps LF.
+class WindowsLoggerTest : public SyncLoggerTest {
+    void Configure(Engine::WorldOptions& o) override { o.platform = Engine::RuntimePlatform::WindowsPlayer; }
+};
+
+TEST_F(WindowsLoggerTest, EntriesEndWithCrLf) {
+    auto* logger = AddLogger<SyncLogger>();
+    logger->OnLog("boom", "frame1\nframe2", Engine::LogType::Error);
+    logger->OnLog("plain", "ignored stack", Engine::LogType::Log);
+    logger->ForceWriteLog();
+    EXPECT_EQ(ReadFile(), "2026-3-4-5-6-7\n2026-3-4-5h6m7s " + LogPath().string() +
+                              "\r\n2026-3-4-5h6m7s boom\r\nframe1\nframe2\r\n2026-3-4-5h6m7s plain\r\n");
 }
 
 TEST_F(SyncLoggerTest, AppendsOnlyPastThresholdAndFlushesAtQuit) {

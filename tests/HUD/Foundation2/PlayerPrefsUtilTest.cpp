@@ -21,7 +21,8 @@ TEST_F(PlayerPrefsUtilTest, BoolIsStoredAsTextAndParsedLeniently) {
         const char* text;
         bool value;
     } cases[] = {{"TRUE", true}, {" true ", true}, {"tRuE", true}, {"false", false},
-                 {"yes", false}, {"1", false},     {"", false},     {"truex", false}};
+                 {"yes", false}, {"1", false},     {"", false},     {"truex", false},
+                 {"\u00A0True\u3000", true}, {"\u2003true\n", true}, {"\u200Btrue", false}};
     for (const Case& c : cases) {
         PlayerPrefs::SetString("KBool", c.text);
         EXPECT_EQ(PlayerPrefsUtil::GetBool("K"), c.value) << c.text;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "BaseFrame/Common/Utf8Text.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace Tarvik {
@@ -10,14 +11,7 @@ namespace {
 
 using Engine::PlayerPrefs;
 
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
+bool EqualsNoCase(std::string_view a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
@@ -37,7 +31,7 @@ void PlayerPrefsUtil::SetBool(const std::string& key, bool value) {
 }
 
 bool PlayerPrefsUtil::GetBool(const std::string& key) {
-    return EqualsNoCase(Trimmed(PlayerPrefs::GetString(key + "Bool")), "true");
+    return EqualsNoCase(Utf8Text::TrimWhiteSpace(PlayerPrefs::GetString(key + "Bool")), "true");
 }
 
 void PlayerPrefsUtil::SetString(const std::string& key, const std::string& value) { PlayerPrefs::SetString(key, value); }

@@ -5,18 +5,14 @@
 #include <fstream>
 #include <ios>
 
+#include "BaseFrame/Common/ConfigUtil.h"
 #include "BaseFrame/Common/DateTime.h"
 #include "BaseFrame/Common/TimeExtensions.h"
+#include "BaseFrame/Common/Utf8Text.h"
 #include "platform/core/Application.h"
 
 namespace Tarvik {
 namespace {
-
-bool IsBlank(const std::string& s) {
-    for (char c : s)
-        if (c != ' ' && (c < '\t' || c > '\r')) return false;
-    return true;
-}
 
 void WriteNewFile(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -51,10 +47,11 @@ std::string CustomLogger::FormatEntry(const std::string& condition, const std::s
     entry += sStamp;
     entry += ' ';
     entry += condition;
-    entry += '\n';
+    const char* lineBreak = ConfigUtil::LineBreak();
+    entry += lineBreak;
     if (type != Engine::LogType::Log) {
         entry += stackTrace;
-        entry += '\n';
+        entry += lineBreak;
     }
     return entry;
 }
@@ -95,7 +92,7 @@ void CustomLogger::CheckOverDate() {
     in.close();
     if (!first.empty() && first.back() == '\r') first.pop_back();
     else if (auto cr = first.find('\r'); cr != std::string::npos) first.resize(cr);
-    if (IsBlank(first)) return;
+    if (Utf8Text::IsWhiteSpace(first)) return;
     DateTime stamp = TimeExtensions::DeserializeDateTime(first);
     constexpr int64_t kMaxSeconds = INT64_MAX / TimeSpan::TicksPerSecond;
     const int64_t limit = mPreservSeconds > kMaxSeconds    ? INT64_MAX
