@@ -148,6 +148,11 @@ bool ContentServer::Start(int port) {
             done(true);
             return;
         }
+        if (size == 0) {  // a provider of length 0 would send no Content-Length
+            res.set_content("", "application/octet-stream");
+            done(true);
+            return;
+        }
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         auto sent = std::make_shared<std::int64_t>(0);
         res.set_content_provider(
