@@ -53,6 +53,22 @@ std::string PackageBuilder::UtcStamp() {
     return buf;
 }
 
+std::string PackageBuilder::ContentDigest(const ScanResult& scan) {
+    std::string text = scan.package + (scan.raw ? "\nraw" : "") + "\n";
+    for (const auto& b : scan.bundles) {
+        text += "bundle " + b.name + "\n";
+        for (size_t ai : b.assets) {
+            const ScannedAsset& a = scan.assets[ai];
+            std::string bytes;
+            if (!ContentFiles::ReadFile(a.source, bytes)) return {};
+            text += a.info.address + "\t" + a.info.path + "\t" + a.info.type + "\t" + a.name + "\t";
+            for (const auto& t : a.info.tags) text += t + ",";
+            text += "\t" + ContentFiles::Sha256Hex(bytes) + "\n";
+        }
+    }
+    return ContentFiles::Sha256Hex(text).substr(0, 8);
+}
+
 std::string PackageBuilder::WritePackage(const ScanResult& scan, const std::string& version,
                                          const std::vector<std::filesystem::path>& serverDirs,
                                          const std::filesystem::path& builtinDir) {
@@ -127,11 +143,16 @@ std::string PackageBuilder::Build(const std::filesystem::path& src, const std::f
         if (!scans.back().error.empty()) return scans.back().error;
         for (const auto& a : scans.back().attachedRoots) attached.insert(std::filesystem::weakly_canonical(a, ec));
     }
-    const std::string version =
-        options.version.empty() ? std::to_string(options.resVersion) + "_" + UtcStamp() : options.version;
+    const std::string stamp = std::to_string(options.resVersion) + "_" + UtcStamp();
     for (size_t i = 0; i < packages.size(); ++i) {
         const auto& [pkg, dir] = packages[i];
         if (attached.count(std::filesystem::weakly_canonical(dir, ec))) continue;  // lives inside its host package
+        std::string version = options.version;
+        if (version.empty()) {
+            const std::string digest = ContentDigest(scans[i]);
+            if (digest.empty()) return "cannot read the files of " + pkg;
+            version = stamp + "_" + digest;
+        }
         const std::string line = pkg == "Default"
                                      ? std::to_string(options.appVersion) + "." + std::to_string(options.resVersion) + ".0.0"
                                      : options.dlcVersion;

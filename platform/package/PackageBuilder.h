@@ -9,7 +9,7 @@
 namespace Engine::Package {
 
 struct PackOptions {
-    std::string version;                 // empty: "{resVersion}_{UTC stamp}"
+    std::string version;                 // empty: "{resVersion}_{UTC stamp}_{ContentDigest}" per package
     int appVersion = 1, resVersion = 1;  // the Default line "{app}.{res}.0.0"
     std::string dlcVersion = "1.0.0";    // the line of every other package
     std::vector<std::string> oses{"android"};
@@ -33,6 +33,8 @@ public:
                                     const std::filesystem::path& builtinDir);
 
     static std::string UtcStamp();
+    // Eight hex digits over the package's addresses, types, tags, bundles and file bytes; "" when a file is unreadable.
+    static std::string ContentDigest(const ScanResult& scan);
 };
 
 }  // namespace Engine::Package

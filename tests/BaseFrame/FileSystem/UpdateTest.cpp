@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Debug.h"
 
@@ -68,6 +70,29 @@ TEST_F(UpdateTest, FailedDownloadKeepsTheLastGoodVersionAndItsFiles) {
     auto* login = def->GetAsset<Engine::TextAsset>("Lua/Login.lua");
     ASSERT_NE(login, nullptr);
     EXPECT_NE(std::string(login->text()).find("-- v2"), std::string::npos);
+}
+
+// Two default-version packs of different content, back to back (the same second): the client gets both.
+TEST_F(UpdateTest, BackToBackDefaultPacksReachTheClient) {
+    Pack("");
+    InitAndDownload();
+    auto def = Fs().GetDefaultDLC();
+    const std::string v1 = Engine::PlayerPrefs::GetString("GAME_VERSION_Default");
+    EXPECT_TRUE(std::regex_match(v1, std::regex("3_[0-9]{8}T[0-9]{6}Z_[0-9a-f]{8}"))) << v1;
+    EXPECT_EQ(TarvikPackage::GetLocalResVersion(def->Package()->Package), 3);
+
+    FsTest::WriteFile(src / "ResourceAsset/Lua/Login.lua.txt", "---@class Login : Base\nLogin = {}\n-- second pack");
+    Pack("");
+    RunRoutine(def->CheckUpdate());
+    ASSERT_GT(def->GetDownloadSize(), 0);
+    RunRoutine(def->UpdateAsset());
+    ASSERT_TRUE(def->IsFileComplete());
+    const std::string v2 = Engine::PlayerPrefs::GetString("GAME_VERSION_Default");
+    EXPECT_NE(v2, v1);
+    EXPECT_EQ(v2.substr(0, 2), "3_");
+    auto* login = def->GetAsset<Engine::TextAsset>("Lua/Login.lua");
+    ASSERT_NE(login, nullptr);
+    EXPECT_NE(std::string(login->text()).find("-- second pack"), std::string::npos);
 }
 
 TEST_F(UpdateTest, VersionFallbacks) {
