@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <fstream>
+
 #include "DbFixture.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "platform/core/Debug.h"
@@ -9,6 +13,11 @@ using Engine::LogCapture;
 using Engine::Lua::LuaState;
 
 namespace {
+
+std::string ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class DataBaseLua : public DbTest::DbFixture {
 protected:
@@ -142,6 +151,56 @@ TEST_F(DataBaseLua, CoroutineYieldsOnAWaitableQuery) {
     EXPECT_EQ(lua->Eval<std::string>("return table.concat(seen, ',')"), "first,second");
     EXPECT_EQ(lua->GetGlobal<int>("inserted"), 1);
     EXPECT_EQ(lua->GetGlobal<int>("manyRows"), 0);
+}
+
+// ATTACH reaches only files inside "ClientDataBase"; the database outside stays as it was.
+TEST_F(DataBaseLua, AttachOutsideTheDatabaseFolderIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path outside = dir->path() / "outside.db";
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(outside.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE secrets(v); INSERT INTO secrets VALUES('kept')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const std::string before = ReadBytes(outside);
+    lua->SetGlobal("outside", outside.string());
+    lua->SetGlobal("dbDir", DbDir().string());
+    ASSERT_TRUE(Tarvik::Database::SqliteDataBase::CreateDBFile("main.db"));
+    fs::create_symlink(outside, DbDir() / "link.db");
+    lua->DoString(R"lua(
+        assert(D.SqliteDataBase.CreateDBFile("other.db"))
+        db = D.SqliteDataBase("main.db")
+        assert(db:Open())
+        function Try(sql)
+            local ok, err = pcall(db.Query, db, sql, nil)
+            return ok and "ok" or tostring(err)
+        end
+        results = {}
+        for _, c in ipairs({
+            {"outside", "ATTACH '" .. outside .. "' AS o"},
+            {"up and out", "ATTACH '" .. dbDir .. "/../../outside.db' AS o"},
+            {"relative to the working folder", "ATTACH 'outside.db' AS o"},
+            {"computed name", "ATTACH '" .. dbDir .. "/../../' || 'outside.db' AS o"},
+            {"link out of the folder", "ATTACH '" .. dbDir .. "/link.db' AS o"},
+            {"the folder itself", "ATTACH '" .. dbDir .. "' AS o"},
+            {"inside", "ATTACH '" .. dbDir .. "/other.db' AS other"},
+            {"in memory", "ATTACH ':memory:' AS mem"},
+        }) do
+            results[c[1]] = Try(c[2])
+        end
+        results["write through o"] = Try("INSERT INTO o.secrets VALUES('changed')")
+        results["write inside"] = Try("CREATE TABLE other.t(v)")
+        results["detach"] = Try("DETACH other")
+    )lua", "attach");
+    auto result = [&](const std::string& name) { return lua->Eval<std::string>("return results['" + name + "']", "r"); };
+    for (const char* refused : {"outside", "up and out", "relative to the working folder", "computed name",
+                                "link out of the folder", "the folder itself"})
+        EXPECT_EQ(result(refused), "not authorized") << refused;
+    EXPECT_EQ(result("write through o"), "no such table: o.secrets");
+    for (const char* allowed : {"inside", "in memory", "write inside", "detach"}) EXPECT_EQ(result(allowed), "ok") << allowed;
+    EXPECT_EQ(ReadBytes(outside), before);
 }
 
 TEST_F(DataBaseLua, BrowserVariantAnswersNeutrally) {

@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,28 @@ bool StartsPlain(const std::string& path) {
     char header[16] = {};
     in.read(header, sizeof header);
     return in.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+// ATTACH only of files inside the folder of the open file (user: its path), in memory, or temporary. A name
+// computed by an expression or bound reaches here as null and is refused. DETACH names a schema: allowed.
+int AttachAuthorizer(void* user, int action, const char* file, const char*, const char*, const char*) {
+    if (action != SQLITE_ATTACH) return SQLITE_OK;
+    if (!file) {
+        Engine::Debug::LogError("ATTACH refused: the file name must be a literal text");
+        return SQLITE_DENY;
+    }
+    const std::string_view name(file);
+    if (name.empty() || name == ":memory:") return SQLITE_OK;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::path(*static_cast<const std::string*>(user)).parent_path(), ec);
+    fs::path target;
+    if (!ec) target = fs::weakly_canonical(fs::absolute(fs::path(name), ec), ec);
+    if (!ec) {
+        auto [f, t] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+        if (f == folder.end() && t != target.end()) return SQLITE_OK;
+    }
+    Engine::Debug::LogError("ATTACH refused: " + std::string(name) + " is outside " + SqliteDataBase::sDbDir);
+    return SQLITE_DENY;
 }
 
 }  // namespace
@@ -224,6 +247,7 @@ bool SqliteDataBase::Open() {
         return false;
     }
     mOpenPath = path;
+    sqlite3_set_authorizer(mCon.get(), &AttachAuthorizer, &mOpenPath);
     auto& r = Registry();
     std::lock_guard lock(r.mutex);
     r.paths.insert(mOpenPath);
