@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ContentCommands.h"
 #include "Startup.h"
 #include "Unattended.h"
+#include "Watchdog.h"
 #include "platform/assets/SceneManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
@@ -19,6 +21,8 @@
 #include "platform/storage/PlayerPrefs.h"
 
 namespace {
+
+constexpr int kWatchdogExitCode = 3;
 
 void PrintHelp() {
     std::puts(
@@ -32,6 +36,8 @@ void PrintHelp() {
         "run options (the client boots from the first built-in scene and runs until the scripts quit):\n"
         "  --frames N       stop after N frames\n"
         "  --seconds S      stop after S seconds of running time\n"
+        "                   with either limit, a frame still running 2 s past S, or any frame running 30 s,\n"
+        "                   ends the process with exit code 3 (\"hub: watchdog: ...\")\n"
         "  --data DIR       persistent-data folder (default: ~/.local/share/tarvik-hub)\n"
         "  --platform P     android (default), ios, linux, windows, webgl\n"
         "  --channel C      distribution channel (Google, Official, HM, Apple, Windows; default: the build setting)\n"
@@ -40,7 +46,12 @@ void PrintHelp() {
         "  --answer A       answer the update confirm window unattended: yes or skip\n"
         "  --fps N          frames per second to aim for (default 60)\n"
         "  --shell FILE     answers of the stub native shell (JSON)\n"
-        "  --help           this text");
+        "  --help           this text\n"
+        "\n"
+        "environment:\n"
+        "  HUB_APPDATA      the application's data folder: BuiltinContent/ (the built-in content packages, as\n"
+        "                   `hub pack` writes them) and FrameWork/ (the content source folders, for --editor);\n"
+        "                   default: appdata/ next to the executable or its parent folder");
 }
 
 std::filesystem::path DefaultDataRoot() {
@@ -107,17 +118,27 @@ int Run(const RunOptions& opt) {
                        world.app().dataPath);
     Engine::SceneManager::LoadScene(0);
 
+    // A limited run ends even when a frame is stuck.
+    std::unique_ptr<HubApp::Watchdog> watchdog;
+    if (opt.frames >= 0 || opt.seconds >= 0)
+        watchdog = std::make_unique<HubApp::Watchdog>(HubApp::Watchdog::Limits{opt.seconds}, [](const std::string& reason) {
+            std::fprintf(stderr, "hub: watchdog: %s; ending the process\n", reason.c_str());
+            std::_Exit(kWatchdogExitCode);
+        });
     const auto frameTime = std::chrono::duration<double>(1.0 / opt.fps);
     auto next = std::chrono::steady_clock::now();
     long long frames = 0;
     while (!Engine::Application::IsQuitRequested()) {
         if (opt.frames >= 0 && frames >= opt.frames) break;
         if (opt.seconds >= 0 && world.RealtimeSinceStartup() >= opt.seconds) break;
+        if (watchdog) watchdog->FrameStarted();
         world.Tick();
+        if (watchdog) watchdog->FrameEnded();
         ++frames;
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
         std::this_thread::sleep_until(next);
     }
+    watchdog.reset();
     Engine::Debug::Log("hub: stopped after " + std::to_string(frames) + " frames");
     int code = world.app().exitCode;
     world.Shutdown();
