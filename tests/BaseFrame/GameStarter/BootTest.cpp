@@ -40,7 +40,7 @@ TEST_F(Boot, SmallUpdateDownloadsSilentlyReloadsAndTheSecondRunReachesTheLobby) 
     EXPECT_EQ(LastRun(codes), kDeviceCodes);
     EXPECT_TRUE(LuaTrue("LobbyFromUpdate == true"));
     EXPECT_EQ(Engine::PlayerPrefs::GetString("GAME_VERSION_Default"), kServed);
-    EXPECT_TRUE(Engine::Application::IsQuitRequested());
+    EXPECT_TRUE(Pump([] { return Engine::Application::IsQuitRequested(); }));  // once the demos are done
 
     // The next start of the client finds everything in its cache.
     RestartClient();
