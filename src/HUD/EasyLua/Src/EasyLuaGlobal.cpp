@@ -30,8 +30,14 @@ std::vector<EasyLuaGlobal::Publisher>& Publishers() {
 }
 
 
+// Script texts saved with a UTF-8 byte-order mark run without it.
+std::string_view WithoutByteOrderMark(std::string_view script) {
+    return script.starts_with("\xEF\xBB\xBF") ? script.substr(3) : script;
+}
+
 std::optional<std::string> GetLanguageLua() {
-    if (auto* t = Engine::Resources::Load<Engine::TextAsset>("language.lua")) return std::string(t->text());
+    if (auto* t = Engine::Resources::Load<Engine::TextAsset>("language.lua"))
+        return std::string(WithoutByteOrderMark(t->text()));
     return std::nullopt;
 }
 }  // namespace
@@ -110,7 +116,7 @@ Engine::Routine EasyLuaGlobal::CoTickLuaEnv() {
 }
 
 std::optional<std::string> EasyLuaGlobal::LoadLua(std::string_view script) {
-    if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);  // a UTF-8 byte-order mark
+    script = WithoutByteOrderMark(script);
     if (Lexer::IsBlank(script)) {
         Debug::LogError(kScriptEmpty);
         return std::nullopt;
