@@ -15,6 +15,7 @@
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
 #include "platform/assets/Asset.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/ui/UILua.h"
 #include "platform/ui/UITypes.h"
 #include "platform/core/GameObject.h"
@@ -28,6 +29,7 @@ void RegisterSystem() {
     Tarvik::RegisterLoggerTypes();
     Tarvik::RegisterFileSystemTypes();
     Engine::RegisterUITypes();
+    Engine::RegisterAudioTypes();
     Tarvik::RegisterLocalizationTypes();
     Tarvik::RegisterGameStarterTypes();
     Tarvik::RegisterFoundationTypes();

@@ -14,6 +14,7 @@
 #include "Unattended.h"
 #include "Watchdog.h"
 #include "platform/assets/SceneManager.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -46,6 +47,8 @@ void PrintHelp() {
         "  --answer A       answer the update confirm window unattended: yes or skip\n"
         "  --fps N          frames per second to aim for (default 60)\n"
         "  --shell FILE     answers of the stub native shell (JSON)\n"
+        "  --audio-out FILE write the whole run's sound mix to FILE (16-bit PCM WAV)\n"
+        "  --audio-device   play on the machine's sound output instead of rendering offline\n"
         "  --help           this text\n"
         "\n"
         "environment:\n"
@@ -81,6 +84,8 @@ struct RunOptions {
     Engine::RuntimePlatform platform = Engine::RuntimePlatform::Android;
     bool editor = false;
     std::string channel, cdn, answer;
+    std::filesystem::path audioOut;
+    bool audioDevice = false;
 };
 
 bool ParseNumber(const char* text, double& out) {
@@ -116,6 +121,16 @@ int Run(const RunOptions& opt) {
                        (opt.editor ? ", editor" : "") + ", channel " + Tarvik::AppSettings::GetChannel() +
                        "), persistent data in " + world.app().persistentDataPath + ", content from " +
                        world.app().dataPath);
+    Engine::AudioOptions ao;
+    ao.outputDevice = opt.audioDevice;
+    ao.wavOut = opt.audioOut;
+    std::unique_ptr<Engine::AudioSystem> audio;
+    try {
+        audio = Engine::AudioSystem::Open(ao);
+    } catch (const std::exception& e) {
+        Engine::Debug::LogError(std::string("hub: ") + e.what());
+        if (!opt.audioOut.empty()) return 1;
+    }
     Engine::SceneManager::LoadScene(0);
 
     // A limited run ends even when a frame is stuck.
@@ -142,6 +157,7 @@ int Run(const RunOptions& opt) {
     Engine::Debug::Log("hub: stopped after " + std::to_string(frames) + " frames");
     int code = world.app().exitCode;
     world.Shutdown();
+    audio.reset();
     return code;
 }
 
@@ -177,6 +193,8 @@ int main(int argc, char** argv) {
             else if (a == "--channel") opt.channel = value("--channel");
             else if (a == "--editor") opt.editor = true;
             else if (a == "--cdn") opt.cdn = value("--cdn");
+            else if (a == "--audio-out") opt.audioOut = value("--audio-out");
+            else if (a == "--audio-device") opt.audioDevice = true;
             else if (a == "--answer" && (opt.answer = value("--answer"), opt.answer == "yes" || opt.answer == "skip")) {}
             else {
                 std::fprintf(stderr, "hub: bad option or value: %s\n", a.c_str());

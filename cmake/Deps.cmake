@@ -1,10 +1,11 @@
 # External libraries (Debian packages), as imported targets:
-#   Hub::Lua Hub::SQLCipher Hub::LZ4 Hub::SndFile Hub::Curl Hub::OpenSSL Hub::Boost Hub::Box2D Hub::Httplib Hub::Stb
+#   Hub::Lua Hub::SQLCipher Hub::LZ4 Hub::SndFile Hub::OpenAL Hub::Curl Hub::OpenSSL Hub::Boost Hub::Box2D Hub::Httplib Hub::Stb
 pkg_check_modules(HUB_LUA REQUIRED IMPORTED_TARGET GLOBAL lua5.4-c++)
 pkg_check_modules(HUB_SQLCIPHER REQUIRED IMPORTED_TARGET GLOBAL sqlcipher)
 pkg_check_modules(HUB_LZ4 REQUIRED IMPORTED_TARGET GLOBAL liblz4)
 pkg_check_modules(HUB_SNDFILE REQUIRED IMPORTED_TARGET GLOBAL sndfile)
 pkg_check_modules(HUB_CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl)
+pkg_check_modules(HUB_OPENAL REQUIRED IMPORTED_TARGET GLOBAL openal)
 # Debian's cpp-httplib is a compiled library; its header needs the same defines (OpenSSL, zlib, brotli).
 pkg_check_modules(HUB_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 find_package(OpenSSL REQUIRED)
@@ -21,6 +22,8 @@ add_library(Hub::LZ4 INTERFACE IMPORTED GLOBAL)
 target_link_libraries(Hub::LZ4 INTERFACE PkgConfig::HUB_LZ4)
 add_library(Hub::SndFile INTERFACE IMPORTED GLOBAL)
 target_link_libraries(Hub::SndFile INTERFACE PkgConfig::HUB_SNDFILE)
+add_library(Hub::OpenAL INTERFACE IMPORTED GLOBAL)
+target_link_libraries(Hub::OpenAL INTERFACE PkgConfig::HUB_OPENAL)
 add_library(Hub::Curl INTERFACE IMPORTED GLOBAL)
 target_link_libraries(Hub::Curl INTERFACE PkgConfig::HUB_CURL)
 add_library(Hub::OpenSSL INTERFACE IMPORTED GLOBAL)

@@ -15,6 +15,7 @@ PACKAGES=(
   libbox2d-dev
   libstb-dev
   libsndfile1-dev
+  libopenal-dev
   libcpp-httplib-dev
   python3-websockets
   clang libclang-rt-14-dev

@@ -111,6 +111,7 @@ void World::Tick() {
     RunNextFrameWork();
     RunHooks(FramePhase::Tweens);
     RunList(kLate, [](Behaviour* b) { b->LateUpdate(); });
+    RunHooks(FramePhase::Audio);
     RunHooks(FramePhase::Render);
     RunList(kGUI, [](Behaviour* b) { b->OnGUI(); });
     mRoutines.RunEndOfFrame();

@@ -17,7 +17,7 @@
 namespace Engine {
 
 // Points in the frame where other layers plug in their work.
-enum class FramePhase : int { Input, FixedStep, Update, Tweens, Render, EndOfFrame, SceneSwitch, Count };
+enum class FramePhase : int { Input, FixedStep, Update, Tweens, Render, EndOfFrame, SceneSwitch, Audio, Count };
 
 struct WorldOptions {
     // Folders default to root/PersistentData, root/Data, root/Cache, root/Temp.
