@@ -8,6 +8,7 @@
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerTypes.h"
 #include "HUD/Common/LuaBehaviour/LuaBehaviourTypes.h"
 #include "HUD/Common/LuaCallJava/LuaCallJavaLua.h"
+#include "HUD/Common/SoundManager/SoundManagerLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
@@ -30,6 +31,7 @@ void RegisterSystem() {
     Tarvik::RegisterFileSystemTypes();
     Engine::RegisterUITypes();
     Engine::RegisterAudioTypes();
+    RegisterSoundManagerTypes();
     Tarvik::RegisterLocalizationTypes();
     Tarvik::RegisterGameStarterTypes();
     Tarvik::RegisterFoundationTypes();
@@ -47,6 +49,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishFileSystem);
     EasyLuaGlobal::AddPublisher(Engine::PublishUI);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
+    EasyLuaGlobal::AddPublisher(PublishSoundManager);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

@@ -8,6 +8,7 @@
 
 #include "BaseFrame/FileSystem/DLC/DownloadableContent.h"
 #include "platform/assets/TemplateAsset.h"
+#include "platform/core/Application.h"
 
 namespace Tarvik {
 
@@ -33,7 +34,8 @@ public:
     Engine::Routine DestroyAllPackage();
 
     static std::string ReplaceBackSlash(std::string path);
-    static bool IsWebGL() { return false; }
+    // The web-player build: follows the runtime platform.
+    static bool IsWebGL() { return Engine::Application::platform() == Engine::RuntimePlatform::WebGLPlayer; }
 
     template <class T>
     T* GetAsset(const std::string& key) { return mDefaultDLC ? mDefaultDLC->GetAsset<T>(key) : nullptr; }

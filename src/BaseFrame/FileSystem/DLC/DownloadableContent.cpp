@@ -83,7 +83,7 @@ Engine::Task<bool> DownloadableContent::Init() {
     _state = EDownloadableContentState::Initialized;
     Debug::Log("资源包初始化成功！");
     co_await CheckUpdate_Impl();
-    // The browser preload never runs here: FileSystem::IsWebGL() is false.
+    // No browser preload: packages here are local files or HTTP downloads on every platform.
     co_return true;
 }
 
