@@ -113,6 +113,11 @@ std::vector<std::unique_ptr<Object>> MakeAudio(AssetSource& s, std::string& erro
         error = "cannot decode audio " + s.address + ": " + sf_strerror(nullptr);
         return {};
     }
+    if (info.channels < 1 || info.channels > 2) {
+        sf_close(f);
+        error = "unsupported audio " + s.address + ": " + std::to_string(info.channels) + " channels (mono or stereo only)";
+        return {};
+    }
     std::vector<float> samples;
     if (info.channels > 0 && info.frames > 0 && info.frames < (1ll << 31) / info.channels) {
         samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));

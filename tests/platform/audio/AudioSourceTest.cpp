@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <limits>
+
+#include <sndfile.h>
 
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
+#include "platform/package/AssetFactories.h"
 #include "support/AudioFixture.h"
 
 using namespace Engine;
@@ -296,6 +302,45 @@ TEST_F(AudioSourceTest, AClipThatCannotPlayWarnsAndPlaysNothing) {
     EXPECT_FALSE(src->isPlaying());
     EXPECT_EQ(Peak(Out(0, audio->Now())), 0.f);
     EXPECT_TRUE(log.Contains("audio: clip surround cannot play (6 channels"));
+}
+
+// A WAV of `channels` channels in memory.
+std::string WavBytes(int channels) {
+    std::string path = (std::filesystem::temp_directory_path() / ("clip-" + std::to_string(::getpid()) + ".wav")).string();
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> frames(static_cast<size_t>(480 * channels), 0.25f);
+    sf_writef_float(f, frames.data(), 480);
+    sf_close(f);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+TEST(AudioClipLoad, CorruptAndUnsupportedClipsFailNamingTheFile) {
+    RegisterPackageAssetTypes();
+    auto make = Package::AssetFactories::Find("AudioClip");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    } cases[] = {{"mono", WavBytes(1), ""},
+                 {"stereo", WavBytes(2), ""},
+                 {"six channels", WavBytes(6), "unsupported audio Default/Sound/x: 6 channels"},
+                 {"garbage", std::string(200, 'x'), "cannot decode audio Default/Sound/x"},
+                 {"truncated", WavBytes(1).substr(0, 20), "cannot decode audio Default/Sound/x"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Package::AssetSource src{"Default/Sound/x", "x", "AudioClip", c.bytes, nullptr};
+        std::string error;
+        auto objects = make(src, error);
+        EXPECT_EQ(objects.empty(), *c.error != 0);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
 }
 
 }  // namespace
