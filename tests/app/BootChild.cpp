@@ -1,6 +1,7 @@
-// The client as `hub run` boots it, for tests that crash it: it kills itself with SIGKILL, or fills its disk,
-// the moment a given line is logged.
+// The client as `hub run` boots it, for tests that crash it: it kills itself with SIGKILL, fills its disk, or
+// makes its preference file unwritable, the moment a given line is logged.
 //   hub_boot_child --data DIR --appdata DIR --cdn URL [--seconds S] [--kill-at TEXT] [--fill-disk-at TEXT]
+//                  [--block-prefs-at TEXT]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ void FillDisk(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, appdata, cdn, killAt, fillAt;
+    std::string data, appdata, cdn, killAt, fillAt, blockAt;
     double seconds = 60;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         else if (a == "--seconds") seconds = std::atof(v.c_str());
         else if (a == "--kill-at") killAt = v;
         else if (a == "--fill-disk-at") fillAt = v;
+        else if (a == "--block-prefs-at") blockAt = v;
     }
     Engine::WorldOptions wo;
     wo.root = data;
@@ -67,6 +69,12 @@ int main(int argc, char** argv) {
         if (!fillAt.empty() && !filled && line.find(fillAt) != std::string::npos) {
             filled = true;
             FillDisk(data);
+        }
+        if (!blockAt.empty() && line.find(blockAt) != std::string::npos) {
+            // A folder where the preference store writes its temp file: every save fails from here on.
+            std::error_code ec;
+            std::filesystem::create_directories(std::filesystem::path(data) / "PersistentData/PlayerPrefs.json.tmp/x", ec);
+            std::fprintf(stderr, "boot child: preference writes fail\n");
         }
     });
     Engine::SceneManager::LoadScene(0);

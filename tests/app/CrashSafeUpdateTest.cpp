@@ -166,19 +166,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, KillDuringUpdate,
                                            KillCase{"InTheNewLobby", "lobby: started (3_20261220T000000Z)"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// The disk fills up as the finished download's version is recorded: the record stays on version 2, whose
-// files are kept, and every later start runs.
-TEST_F(CrashSafeUpdate, AFullDiskAtTheVersionRecordKeepsThePreviousVersion) {
+// The disk fills up (a small tmpfs where the test may mount one; otherwise the preference file is made
+// unwritable) as the finished download's version is recorded: the record stays on version 2, whose files are
+// kept, and every later start runs.
+TEST_F(CrashSafeUpdate, AFailedVersionRecordKeepsThePreviousVersion) {
     fs::create_directories(data);
-    if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=16m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-    mounted = true;
+    mounted = ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=16m") == 0;
     Serve(kV2);
     const ChildResult first = Online();
     ASSERT_TRUE(LobbyRan(first, kV2)) << first.output;
     ASSERT_EQ(Recorded(), kV2);
     Serve(kV3);
-    const ChildResult full = Online({"--fill-disk-at", "Default本地版本更新为"});
-    EXPECT_NE(full.output.find("disk full"), std::string::npos) << full.output;
+    const ChildResult full = Online({mounted ? "--fill-disk-at" : "--block-prefs-at", "Default本地版本更新为"});
+    EXPECT_NE(full.output.find(mounted ? "disk full" : "preference writes fail"), std::string::npos) << full.output;
     EXPECT_NE(full.output.find("the files of the previous version are kept"), std::string::npos) << full.output;
     EXPECT_TRUE(LobbyRan(full, kV3)) << full.output;
     EXPECT_EQ(Recorded(), kV2);
@@ -187,6 +187,7 @@ TEST_F(CrashSafeUpdate, AFullDiskAtTheVersionRecordKeepsThePreviousVersion) {
     const ChildResult offline = Offline();
     EXPECT_TRUE(LobbyRan(offline, kV2)) << offline.output;
     fs::remove(data / "filler");
+    fs::remove_all(data / "PersistentData/PlayerPrefs.json.tmp");
     ExpectBootsOfflineAndOnline();
 }
 
