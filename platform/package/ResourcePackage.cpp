@@ -410,7 +410,7 @@ std::vector<std::string> ResourcePackage::CachedVersions() const {
 size_t ResourcePackage::MissingBundleCount() const {
     size_t n = 0;
     if (mManifest)
-        for (const auto& b : mManifest->bundles) n += !IsCachedValid(b) && !IsBuiltinValid(b);
+        for (const auto& b : mManifest->bundles) n += LocalBundlePath(b).empty();
     return n;
 }
 

@@ -171,6 +171,7 @@ TarvikPackage::DownloaderPtr TarvikPackage::MakeDownloader(PackagePtr package, c
 Engine::Task<bool> TarvikPackage::CheckUpdate() {
     auto self = shared_from_this();
     DownloaderOperations.clear();
+    mRecordNotSaved = false;
     // Both wrapped packages must pass: a failed main package is never hidden by its raw companion.
     bool result = false;
     if (Package) result = co_await CheckUpdate(Package);
