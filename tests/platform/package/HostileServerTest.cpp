@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Debug.h"
 #include "platform/package/ContentFiles.h"
 #include "platform/package/ResourcePackage.h"
 
@@ -69,8 +70,13 @@ TEST_F(HostileServerTest, ARedirectToAnotherHostFailsEveryKindOfFileWithItsReaso
         const std::string target = OtherHost() + UrlPath(c.file);
         server->SetFault(UrlPath(c.file), Net::ContentReply::Redirect(target));
         ResourcePackage* pkg = HostPackage(Base(), false);
+        LogCapture log;
         const std::string error = Update(pkg, 1);
         EXPECT_TRUE(error.starts_with(c.step)) << error;
+        // The failed try is logged with its reason too, not only the failure of the step.
+        size_t tries = 0;
+        for (const auto& m : log.Messages()) tries += m.condition.find("refused: content addresses must be https") != std::string::npos;
+        EXPECT_GE(tries, 1u) << log.Dump();
         EXPECT_NE(error.find("refused: content addresses must be https (or loopback): " + target), std::string::npos) << error;
         EXPECT_EQ(other->Log().size(), 0u);
         for (const auto& f : CachedBundles()) EXPECT_NE(f, Bundle(0));
