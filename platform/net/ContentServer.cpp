@@ -45,7 +45,12 @@ std::string ContentServer::BaseUrl() const { return "http://127.0.0.1:" + std::t
 
 void ContentServer::SetFault(const std::string& path, ContentFault fault) {
     std::lock_guard lock(mMutex);
-    mFaults[path] = FaultState{fault, 0};
+    mFaults[path] = FaultState{fault, 0, {}};
+}
+
+void ContentServer::SetFault(const std::string& path, ContentReply reply) {
+    std::lock_guard lock(mMutex);
+    mFaults[path] = FaultState{ContentFault{}, 0, std::move(reply)};
 }
 
 void ContentServer::ClearFaults() {
@@ -76,7 +81,7 @@ int ContentServer::CountRequests(const std::string& path) const {
     return n;
 }
 
-bool ContentServer::TakeFault(const std::string& path, ContentFault& out) {
+bool ContentServer::TakeFault(const std::string& path, ContentFault& out, ContentReply* reply) {
     std::lock_guard lock(mMutex);
     auto it = mFaults.find(path);
     if (it == mFaults.end()) {
@@ -90,6 +95,7 @@ bool ContentServer::TakeFault(const std::string& path, ContentFault& out) {
     }
     if (it == mFaults.end()) return false;
     out = it->second.fault;
+    if (reply) *reply = it->second.reply;
     if (out.failFirst > 0) {
         if (it->second.served < out.failFirst) out.status = 500;
         else out = ContentFault{};
@@ -122,9 +128,26 @@ bool ContentServer::Start(int port) {
         for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + (v.empty() ? "" : "=" + v);
         ContentRequestLog entry{req.method, req.path, query, {}, 200};
         ContentFault fault;
-        const bool faulted = TakeFault(req.path, fault);
+        ContentReply reply;
+        const bool faulted = TakeFault(req.path, fault, &reply);
         auto stopping = mStopping;
         if (faulted && fault.delaySeconds > 0) SleepWhile(fault.delaySeconds, *stopping);
+        if (faulted && (!reply.redirectTo.empty() || reply.endless || reply.body)) {
+            if (!reply.redirectTo.empty()) {
+                res.status = entry.status = 302;
+                res.set_header("Location", reply.redirectTo);
+            } else if (reply.body) {
+                res.set_content(*reply.body, "application/octet-stream");
+            } else {
+                res.set_chunked_content_provider("application/octet-stream", [stopping](size_t, httplib::DataSink& sink) {
+                    static const std::string chunk(64 * 1024, 'x');
+                    return !stopping->load() && sink.write(chunk.data(), chunk.size());
+                });
+            }
+            Record(entry);
+            done(true);
+            return;
+        }
         std::filesystem::path file = MapPath(mRoot, req.path);
         if (faulted && fault.status != 0) {
             res.status = fault.status;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,29 @@ struct ContentFault {
     double stallSeconds = 3600;      // how long a stall lasts before the connection is dropped
     bool corrupt = false;            // flip one byte of the body (same size)
     int failFirst = 0;               // answer 500 to the first N requests, then serve normally
+};
+
+// Hostile answers of the fault table: what a broken or malicious server sends instead of the file.
+struct ContentReply {
+    std::string redirectTo;          // answer 302 with this Location (another host, another scheme...)
+    bool endless = false;            // a body without end (chunked), until the client gives up
+    std::optional<std::string> body; // answer 200 with these bytes instead of the file's
+
+    static ContentReply Redirect(std::string location) {
+        ContentReply r;
+        r.redirectTo = std::move(location);
+        return r;
+    }
+    static ContentReply Endless() {
+        ContentReply r;
+        r.endless = true;
+        return r;
+    }
+    static ContentReply Body(std::string bytes) {
+        ContentReply r;
+        r.body = std::move(bytes);
+        return r;
+    }
 };
 
 struct ContentRequestLog {
@@ -50,6 +74,7 @@ public:
 
     // Faults by URL path ("/android/Default/1.0.0.0/Default.version"); a path ending in "*" matches a prefix.
     void SetFault(const std::string& path, ContentFault fault);
+    void SetFault(const std::string& path, ContentReply reply);
     void ClearFaults();
     // Called on the server thread for each request, after its answer is chosen.
     void SetLogger(std::function<void(const ContentRequestLog&)> fn);
@@ -63,8 +88,9 @@ private:
     struct FaultState {
         ContentFault fault;
         int served = 0;
+        ContentReply reply;
     };
-    bool TakeFault(const std::string& path, ContentFault& out);
+    bool TakeFault(const std::string& path, ContentFault& out, ContentReply* reply = nullptr);
     void Record(ContentRequestLog entry);
 
     std::filesystem::path mRoot;

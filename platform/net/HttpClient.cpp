@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -77,6 +78,11 @@ bool IsHttpsOrLoopback(const std::string& url) {
     return parts == 4;
 }
 
+std::string RequireHttpsOrLoopback(const std::string& url) {
+    if (IsHttpsOrLoopback(url)) return {};
+    return "refused: content addresses must be https (or loopback): " + url.substr(0, 300);
+}
+
 std::string HttpResponse::Header(const std::string& name) const {
     for (const auto& [k, v] : headers)
         if (IEquals(k, name)) return v;
@@ -106,6 +112,8 @@ struct HttpClient::Transfer {
     std::atomic<bool> progressQueued{false};
     std::chrono::steady_clock::time_point lastData = std::chrono::steady_clock::now();
     curl_off_t lastNow = -1;
+    long hopStatus = 0;      // status of the response whose headers are arriving
+    int hops = 0;            // responses seen so far
     bool completed = false;  // main thread
 
     ~Transfer() {
@@ -121,11 +129,51 @@ struct HttpClient::Transfer {
         std::string line(data, size * n);
         if (line.rfind("HTTP/", 0) == 0) {
             t->response.headers.clear();  // a new response (redirect or 100-continue)
+            const auto sp = line.find(' ');
+            t->hopStatus = sp == std::string::npos ? 0 : std::strtol(line.c_str() + sp + 1, nullptr, 10);
+            // The address this response came from had to pass the rule before it was asked.
+            if (t->hops++ > 0 && !t->CheckHop(t->CurrentUrl())) return 0;
             return size * n;
         }
         auto colon = line.find(':');
-        if (colon != std::string::npos) t->response.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+        if (colon != std::string::npos) {
+            std::string name = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
+            if (t->hopStatus >= 300 && t->hopStatus < 400 && t->request.followRedirects && IEquals(name, "Location") &&
+                !t->CheckHop(t->ResolveLocation(value)))
+                return 0;
+            t->response.headers.emplace_back(std::move(name), std::move(value));
+        }
         return size * n;
+    }
+
+    std::string CurrentUrl() const {
+        char* url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+        return url ? url : "";
+    }
+
+    // The absolute address a Location value leads to from the current one; "" when it does not resolve.
+    std::string ResolveLocation(const std::string& location) const {
+        CURLU* u = curl_url();
+        std::string out;
+        char* text = nullptr;
+        const unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
+        if (curl_url_set(u, CURLUPART_URL, CurrentUrl().c_str(), flags) == CURLUE_OK &&
+            curl_url_set(u, CURLUPART_URL, location.c_str(), flags) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+            out = text;
+        curl_free(text);
+        curl_url_cleanup(u);
+        return out;
+    }
+
+    // Applies the request's hop rule; a refusal becomes the transfer's failure.
+    bool CheckHop(const std::string& url) {
+        if (!request.hopRule) return true;
+        std::string why = url.empty() ? "refused: redirect address is not valid" : request.hopRule(url);
+        if (why.empty()) return true;
+        failure = std::move(why);
+        return false;
     }
 
     static size_t OnWrite(char* data, size_t size, size_t n, void* user) {
@@ -154,6 +202,11 @@ struct HttpClient::Transfer {
                 }
                 // Unbuffered: what arrived is on disk even if the process dies (resume picks it up).
                 std::setvbuf(t->file, nullptr, _IONBF, 0);
+            }
+            const std::uint64_t start = t->response.resumed ? t->request.resumeFrom : 0;
+            if (t->request.maxFileBytes && start + t->response.bytesReceived + len > t->request.maxFileBytes) {
+                t->failure = "size over " + std::to_string(t->request.maxFileBytes) + " bytes";
+                return 0;
             }
             if (std::fwrite(data, 1, len, t->file) != len) {
                 t->failure = "write failed: " + t->request.outputFile.string();
@@ -287,6 +340,13 @@ void HttpClient::StartPending() {
             continue;
         }
         const HttpRequest& r = t->request;
+        if (r.hopRule) {
+            if (std::string why = r.hopRule(r.url); !why.empty()) {
+                t->response.error = std::move(why);
+                Finish(t, CURLE_ABORTED_BY_CALLBACK);
+                continue;
+            }
+        }
         CURL* e = curl_easy_init();
         t->easy = e;
         curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());

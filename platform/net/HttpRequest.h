@@ -2,6 +2,7 @@
 // One HTTP exchange: what to send and what came back.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,12 @@ struct HttpRequest {
     std::uint64_t resumeFrom = 0;
     // Largest body kept in memory; a larger response fails (0 = no limit).
     std::uint64_t maxBodyBytes = 0;
+    // Largest file an outputFile download may grow to, a resumed start included (0 = no limit); the transfer
+    // stops as soon as it would pass it, with an error starting "size".
+    std::uint64_t maxFileBytes = 0;
+    // Checked for the address and for every redirect hop before it is followed (on the transfer thread, so it
+    // must be thread-safe): "" allows the address, any other text refuses it and fails the request with it.
+    std::function<std::string(const std::string& url)> hopRule;
 };
 
 struct HttpResponse {
@@ -52,5 +59,7 @@ struct HttpProgress {
 
 // True for https URLs and for http to a loopback host (127.0.0.0/8, localhost, [::1]).
 bool IsHttpsOrLoopback(const std::string& url);
+// A hop rule for content addresses: "" for https or loopback, otherwise the refusal with the address.
+std::string RequireHttpsOrLoopback(const std::string& url);
 
 }  // namespace Engine::Net

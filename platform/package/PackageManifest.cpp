@@ -14,6 +14,17 @@ std::string PathKey(const AssetInfo& a) {
     return (slash == std::string::npos ? a.address : a.address.substr(0, slash)) + "/" + a.path;
 }
 
+// A number from outside: a JSON integer from 0 to max; a float (1e30), a negative or a larger value is refused.
+std::int64_t CheckedInteger(const nlohmann::json& v, std::int64_t max, const char* what) {
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() <= static_cast<std::uint64_t>(max)) return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    } else if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i >= 0 && i <= max) return i;
+    }
+    throw std::runtime_error(std::string(what) + " is not an integer from 0 to " + std::to_string(max));
+}
+
 }  // namespace
 
 std::optional<PackageManifest> PackageManifest::Parse(const std::string& text, const std::string& expectedPackage,
@@ -32,7 +43,7 @@ std::optional<PackageManifest> PackageManifest::Parse(const std::string& text, c
             BundleInfo bi;
             bi.name = b.at("name").get<std::string>();
             bi.file = b.at("file").get<std::string>();
-            bi.size = b.at("size").get<std::int64_t>();
+            bi.size = CheckedInteger(b.at("size"), kMaxBundleBytes, "bundle size");
             bi.sha256 = b.at("sha256").get<std::string>();
             bi.raw = b.value("raw", false);
             m.bundles.push_back(std::move(bi));
@@ -42,7 +53,7 @@ std::optional<PackageManifest> PackageManifest::Parse(const std::string& text, c
             ai.address = a.at("address").get<std::string>();
             ai.path = a.at("path").get<std::string>();
             ai.type = a.at("type").get<std::string>();
-            ai.bundle = a.at("bundle").get<int>();
+            ai.bundle = static_cast<int>(CheckedInteger(a.at("bundle"), INT32_MAX, "asset bundle index"));
             if (a.contains("tags"))
                 for (const auto& t : a.at("tags")) ai.tags.push_back(t.get<std::string>());
             m.assets.push_back(std::move(ai));
@@ -68,10 +79,13 @@ std::optional<PackageManifest> PackageManifest::Parse(const std::string& text, c
 std::string PackageManifest::Validate() const {
     if (!ContentFiles::IsValidPackageName(package)) return "manifest package name is not valid";
     if (!ContentFiles::IsValidVersion(version)) return "manifest version is not valid";
+    std::int64_t total = 0;
     for (const auto& b : bundles) {
         if (!ContentFiles::IsValidBundleFileName(b.file)) return "manifest bundle file name is not valid: " + b.file;
         if (!ContentFiles::IsSha256Hex(b.sha256)) return "manifest bundle hash is not valid: " + b.file;
-        if (b.size < 0) return "manifest bundle size is negative: " + b.file;
+        if (b.size < 0 || b.size > kMaxBundleBytes) return "manifest bundle size is out of range: " + b.file;
+        total += b.size;
+        if (total > kMaxTotalBytes) return "manifest bundle sizes add up to more than " + std::to_string(kMaxTotalBytes) + " bytes";
     }
     std::unordered_set<std::string> seen;
     for (const auto& a : assets) {

@@ -27,6 +27,9 @@ struct AssetInfo {
 class PackageManifest {
 public:
     static constexpr const char* kFormat = "PKG-MANIFEST-1";
+    // Largest bundle and largest sum of a manifest's bundles; a manifest past either is refused.
+    static constexpr std::int64_t kMaxBundleBytes = std::int64_t(1) << 36;
+    static constexpr std::int64_t kMaxTotalBytes = std::int64_t(1) << 36;
 
     std::string package, version;
     std::vector<BundleInfo> bundles;

@@ -34,6 +34,9 @@ struct FileSystemParameters {
     std::shared_ptr<IRemoteServices> remote;
     std::shared_ptr<IDecryptionServices> decryption;
     std::map<std::string, bool> options;
+    // Largest version text and manifest read from the server (cache file system).
+    std::uint64_t maxVersionBytes = 1u << 20;
+    std::uint64_t maxManifestBytes = 16u << 20;
 
     // Named options; "APPEND_FILE_EXTENSION" keeps the extension of raw files.
     void AddParameter(const std::string& name, bool value) { options[name] = value; }

@@ -76,11 +76,8 @@ void ResourceDownloaderOperation::StartJob(size_t index) {
     ++mPackage->mActiveParts[part.filename().string()];
     Net::HttpRequest req;
     req.url = job.tries % 2 == 0 ? mPackage->mRemote->GetRemoteMainURL(f.file) : mPackage->mRemote->GetRemoteFallbackURL(f.file);
-    if (!Net::IsHttpsOrLoopback(req.url)) {
-        ReleasePart(f.file);
-        OnJobDone(index, false, "refused: content addresses must be https (or loopback): " + req.url);
-        return;
-    }
+    req.hopRule = Net::RequireHttpsOrLoopback;
+    req.maxFileBytes = static_cast<std::uint64_t>(f.size);
     req.outputFile = part;
     req.resumeFrom = job.base;
     req.lowSpeedSeconds = mTimeout;
@@ -93,7 +90,8 @@ void ResourceDownloaderOperation::StartJob(size_t index) {
             Job& j = mJobs[index];
             ReleasePart(mFiles[j.file].file);
             if (resp.ok() && !resp.resumed) j.base = 0;
-            if (resp.status == 416) {
+            // More bytes than the manifest names: what arrived is not that file.
+            if (resp.status == 416 || resp.error.starts_with("size")) {
                 std::error_code e;
                 std::filesystem::remove(mPackage->mCacheRoot / "Temp" / (mFiles[j.file].file + ".part"), e);
             }

@@ -1,5 +1,6 @@
 #include "platform/package/ResourcePackage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -32,7 +33,18 @@ std::string Quote(const std::string& s) {
 
 std::string ManifestName(const std::string& pkg, const std::string& version) { return pkg + "_" + version; }
 
-constexpr std::uint64_t kMaxManifestBytes = 64ull << 20;
+constexpr std::uint64_t kMaxHashBytes = 1024;
+
+// Orders version texts "{resource number}_{stamp}": higher number first, then the later text.
+bool NewerVersion(const std::string& a, const std::string& b) {
+    auto number = [](const std::string& v) {
+        const std::string head = v.substr(0, v.find('_'));
+        if (head.empty() || head.size() > 9 || head.find_first_not_of("0123456789") != std::string::npos) return -1L;
+        return std::stol(head);
+    };
+    const long na = number(a), nb = number(b);
+    return na != nb ? na > nb : a > b;
+}
 
 }  // namespace
 
@@ -126,6 +138,8 @@ std::shared_ptr<AsyncOperationBase> ResourcePackage::InitializeAsync(const Initi
             mCacheVerify = cache.verifyLevel;
             mCacheOffset = cache.decryption ? cache.decryption->GetFileOffset() : 0;
             mAppendExtension = cache.Option("APPEND_FILE_EXTENSION");
+            mMaxVersionBytes = cache.maxVersionBytes;
+            mMaxManifestBytes = cache.maxManifestBytes;
             mCacheRoot = cache.root.empty() ? std::filesystem::path(persistent) / "ContentCache" / mName : cache.root;
             for (const char* sub : {"Manifests", "Bundles", "Temp"}) std::filesystem::create_directories(mCacheRoot / sub, ec);
             if (ec) return fail("cannot create the cache folder " + mCacheRoot.string() + ": " + ec.message());
@@ -177,11 +191,9 @@ void ResourcePackage::FetchText(const std::string& fileName, bool bust, int time
             *self = nullptr;  // breaks the self reference (this closure is gone after this line)
             return finish(false, {}, lastError);
         }
-        if (!Net::IsHttpsOrLoopback(urls[i])) {
-            return (*attempt)(i + 1, "refused: content addresses must be https (or loopback): " + urls[i]);
-        }
         Net::HttpRequest req;
         req.url = urls[i];
+        req.hopRule = Net::RequireHttpsOrLoopback;
         if (bust) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::system_clock::now().time_since_epoch()).count();
@@ -199,7 +211,9 @@ void ResourcePackage::FetchText(const std::string& fileName, bool bust, int time
                 *next = nullptr;
                 return finish(true, std::move(resp.body), {});
             }
-            (*next)(i + 1, "GET " + urls[i] + ": " + resp.Describe());
+            const std::string why = "GET " + urls[i] + ": " + resp.Describe();
+            Debug::LogWarning(mName + ": " + why);
+            (*next)(i + 1, why);
         });
         mTransfers.push_back(*id);
     };
@@ -234,7 +248,7 @@ std::shared_ptr<RequestPackageVersionOperation> ResourcePackage::RequestPackageV
             return accept(text);
         }
         case EPlayMode::HostPlayMode:
-            FetchText(mName + ".version", appendTimeTicks, timeout, 1024, [self, accept](bool ok, std::string body, std::string err) {
+            FetchText(mName + ".version", appendTimeTicks, timeout, mMaxVersionBytes, [self, accept](bool ok, std::string body, std::string err) {
                 if (!ok) return self->Fail("version request failed: " + err);
                 accept(body);
             });
@@ -298,11 +312,11 @@ std::shared_ptr<AsyncOperationBase> ResourcePackage::UpdatePackageManifestAsync(
             if (mHasBuiltin && ReadManifestPair(mBuiltinRoot, version, m, error)) break;
             auto self = std::static_pointer_cast<StepOperation>(op.shared_from_this());
             const std::string base = ManifestName(mName, version);
-            FetchText(base + ".hash", false, timeout, 1024, [this, self, base, version, timeout](bool ok, std::string hashText, std::string err) {
+            FetchText(base + ".hash", false, timeout, kMaxHashBytes, [this, self, base, version, timeout](bool ok, std::string hashText, std::string err) {
                 if (!ok) return self->Fail("manifest hash request failed: " + err);
                 std::string hash = TrimText(hashText);
                 if (!ContentFiles::IsSha256Hex(hash)) return self->Fail("manifest hash text is not valid: " + base);
-                FetchText(base + ".json", false, timeout, kMaxManifestBytes, [this, self, base, version, hash](bool ok2, std::string json, std::string err2) {
+                FetchText(base + ".json", false, timeout, mMaxManifestBytes, [this, self, base, version, hash](bool ok2, std::string json, std::string err2) {
                     if (!ok2) return self->Fail("manifest request failed: " + err2);
                     if (ContentFiles::Sha256Hex(json) != hash) return self->Fail("manifest hash does not match: " + base);
                     std::string perr;
@@ -378,9 +392,31 @@ std::shared_ptr<ResourceDownloaderOperation> ResourcePackage::CreateResourceDown
     return op;
 }
 
-std::shared_ptr<AsyncOperationBase> ResourcePackage::ClearCacheBundleFilesAsync(EFileClearMode mode) {
+std::vector<std::string> ResourcePackage::CachedVersions() const {
+    std::vector<std::string> out;
+    if (mCacheRoot.empty()) return out;
+    const std::string prefix = mName + "_";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(mCacheRoot / "Manifests", ec)) {
+        const std::string f = e.path().filename().string();
+        if (!f.starts_with(prefix) || !f.ends_with(".json")) continue;
+        std::string v = f.substr(prefix.size(), f.size() - prefix.size() - 5);
+        if (ContentFiles::IsValidVersion(v)) out.push_back(std::move(v));
+    }
+    std::sort(out.begin(), out.end(), NewerVersion);
+    return out;
+}
+
+size_t ResourcePackage::MissingBundleCount() const {
+    size_t n = 0;
+    if (mManifest)
+        for (const auto& b : mManifest->bundles) n += LocalBundlePath(b).empty();
+    return n;
+}
+
+std::shared_ptr<AsyncOperationBase> ResourcePackage::ClearCacheBundleFilesAsync(EFileClearMode mode, std::vector<std::string> keepVersions) {
     auto alive = mAlive;
-    return StartStep([this, alive, mode](StepOperation& op) {
+    return StartStep([this, alive, mode, keepVersions](StepOperation& op) {
         if (!*alive) return op.Fail("package destroyed");
         if (!RequireReady(op)) return;
         if (mMode != EPlayMode::HostPlayMode) return op.Succeed();
@@ -392,6 +428,12 @@ std::shared_ptr<AsyncOperationBase> ResourcePackage::ClearCacheBundleFilesAsync(
                 if (!IsCachedValid(b) && !IsBuiltinValid(b))
                     return op.Fail("version " + mManifest->version + " is not complete (" + b.file + "): nothing cleared");
             for (const auto& b : mManifest->bundles) keep.insert(b.file);
+            for (const auto& v : keepVersions) {
+                std::unique_ptr<PackageManifest> kept;
+                std::string error;
+                if (ContentFiles::IsValidVersion(v) && ReadManifestPair(mCacheRoot / "Manifests", v, kept, error))
+                    for (const auto& b : kept->bundles) keep.insert(b.file);
+            }
         }
         std::error_code ec;
         std::vector<std::filesystem::path> doomed;

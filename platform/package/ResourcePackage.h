@@ -47,7 +47,13 @@ public:
     std::shared_ptr<AsyncOperationBase> UpdatePackageManifestAsync(const std::string& packageVersion, int timeout = 60);
     std::shared_ptr<ResourceDownloaderOperation> CreateResourceDownloader(int downloadingMaxNumber, int failedTryAgain,
                                                                          int timeout = 60);
-    std::shared_ptr<AsyncOperationBase> ClearCacheBundleFilesAsync(EFileClearMode mode = EFileClearMode::ClearUnusedBundleFiles);
+    // keepVersions: versions whose cached manifests name bundles to keep as well (the one on record).
+    std::shared_ptr<AsyncOperationBase> ClearCacheBundleFilesAsync(EFileClearMode mode = EFileClearMode::ClearUnusedBundleFiles,
+                                                                   std::vector<std::string> keepVersions = {});
+    // Versions with a manifest in the cache, newest first (resource number, then the rest of the text).
+    std::vector<std::string> CachedVersions() const;
+    // Bundles of the manifest in use that no local copy holds (0 also when there is no manifest).
+    size_t MissingBundleCount() const;
     std::shared_ptr<AsyncOperationBase> UnloadUnusedAssetsAsync();
     std::shared_ptr<AsyncOperationBase> UnloadAllAssetsAsync();
     // Back to uninitialised: loads end, handles go invalid, transfers stop.
@@ -136,6 +142,7 @@ private:
     EFileVerifyLevel mCacheVerify = EFileVerifyLevel::Middle, mBuiltinVerify = EFileVerifyLevel::Middle;
     bool mHasBuiltin = false, mAppendExtension = false;
     std::uint64_t mBuiltinOffset = 0, mCacheOffset = 0;
+    std::uint64_t mMaxVersionBytes = 1u << 20, mMaxManifestBytes = 16u << 20;
     std::shared_ptr<IRemoteServices> mRemote;
     std::map<std::string, CatalogEntry> mCatalog;
     std::unique_ptr<ScanResult> mScan;  // editor simulation

@@ -1,6 +1,11 @@
 #include "platform/storage/PlayerPrefs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,7 +38,33 @@ Store& S() {
     return s;
 }
 
-void SaveLocked(Store& s);
+bool SaveLocked(Store& s);
+
+// Writes the whole file and flushes it to the disk; false (errno set) on any failure.
+bool WriteSynced(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    const int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && errno == 0) errno = saved;
+    return ok;
+}
+
+bool SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 void Load(Store& s, const std::string& folder) {
     s.values.clear();
@@ -81,8 +112,10 @@ Store& Bound() {
     return s;
 }
 
-void SaveLocked(Store& s) {
-    if (s.folder.empty()) return;
+// Atomic and durable: a synced temp file renamed over the old one, then the folder synced. A failure leaves the
+// previous file as it was.
+bool SaveLocked(Store& s) {
+    if (s.folder.empty()) return true;
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [key, v] : s.values) {
         if (auto* i = std::get_if<int>(&v)) j[key] = {{"t", "int"}, {"v", *i}};
@@ -94,21 +127,24 @@ void SaveLocked(Store& s) {
     tmp += ".tmp";
     std::error_code ec;
     fs::create_directories(s.folder, ec);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << j.dump();
-        out.flush();
-        if (!out) {
-            Debug::LogError("PlayerPrefs: cannot write " + tmp.string());
-            return;
-        }
+    errno = 0;
+    if (!WriteSynced(tmp, j.dump())) {
+        Debug::LogError("PlayerPrefs: cannot write " + tmp.string() + ": " + std::strerror(errno));
+        fs::remove(tmp, ec);
+        return false;
     }
     fs::rename(tmp, file, ec);
     if (ec) {
         Debug::LogError("PlayerPrefs: cannot replace " + file.string() + ": " + ec.message());
-        return;
+        fs::remove(tmp, ec);
+        return false;
+    }
+    if (!SyncFolder(s.folder)) {
+        Debug::LogError("PlayerPrefs: cannot sync " + s.folder + ": " + std::strerror(errno));
+        return false;
     }
     s.dirty = false;
+    return true;
 }
 
 template <class T>
@@ -158,9 +194,9 @@ void PlayerPrefs::DeleteAll() {
     s.dirty = true;
 }
 
-void PlayerPrefs::Save() {
+bool PlayerPrefs::Save() {
     std::lock_guard lock(S().mutex);
-    SaveLocked(Bound());
+    return SaveLocked(Bound());
 }
 
 }  // namespace Engine

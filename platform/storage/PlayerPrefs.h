@@ -15,8 +15,9 @@ public:
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
-    // Writes the file atomically (temp file + rename). Also done when the application quits.
-    static void Save();
+    // Writes the file atomically and durably (synced temp file, rename, synced folder); false when it could not,
+    // leaving the previous file. Also done when the application quits.
+    static bool Save();
 
     static constexpr const char* kFileName = "PlayerPrefs.json";
 };

@@ -169,6 +169,7 @@ Engine::Routine GameStarter::DownloadAndReload(HUr* hur) {
         std::string why;
         for (const auto& d : dlc->Package()->DownloaderOperations)
             if (d && d->Status() == Engine::Package::EOperationStatus::Failed) why = d->Error();
+        if (why.empty()) why = "no version to download (the check failed, see above)";
         Debug::LogError("resource download failed, the default package is incomplete: " + why);
         hur->mConfirmState = HUr::EConfirmUpdate::None;
         co_await hur->CoWaitForConfirm();

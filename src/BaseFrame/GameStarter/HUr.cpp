@@ -3,6 +3,7 @@
 #include "BaseFrame/Common/AppSettings.h"
 #include "BaseFrame/Common/ComponentExtension.h"
 #include "BaseFrame/Common/NativeHelper.h"
+#include "BaseFrame/FileSystem/DLC/TarvikPackage.h"
 #include "BaseFrame/FileSystem/FileSystem.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Time.h"
@@ -28,6 +29,8 @@ std::string HUr::GetLatestFullVersion() const {
 
 Engine::Routine HUr::Fetch(Engine::Net::HttpRequest request, std::shared_ptr<Engine::Net::HttpResponse> out) {
     if (!mHttp) mHttp = std::make_unique<Engine::Net::HttpClient>();
+    // Replies are read into memory: bounded.
+    request.maxBodyBytes = TarvikPackage::ByteLimitSetting("maxSettingsBytes", 1u << 20);
     auto done = std::make_shared<bool>(false);
     mHttp->Send(std::move(request), [out, done](Engine::Net::HttpResponse r) {
         *out = std::move(r);
@@ -54,8 +57,14 @@ Engine::Routine HUr::CoCheckAppUpdate() {
     const std::string url = *base + *name;
     Debug::Log("检查强更文件地址->:" + url);
     auto response = std::make_shared<Engine::Net::HttpResponse>();
-    co_await Fetch(ComponentExtension::GetAntiCacheRequest(url, kRequestTimeout), response);
-    if (!response->ok() || ConfigUtil::IsBlank(response->body)) co_return;
+    Engine::Net::HttpRequest request = ComponentExtension::GetAntiCacheRequest(url, kRequestTimeout);
+    request.hopRule = Engine::Net::RequireHttpsOrLoopback;
+    co_await Fetch(std::move(request), response);
+    if (!response->ok()) {
+        Debug::LogWarning("update settings not read: " + response->Describe());
+        co_return;
+    }
+    if (ConfigUtil::IsBlank(response->body)) co_return;
     ConfigUtil::KVDictionary dic;
     try {
         dic = ConfigUtil::ParseKVPair(response->body);

@@ -195,9 +195,27 @@ TEST_F(BootLarge, SkipWithACompleteLocalPackageBootsOnIt) {
     EXPECT_TRUE(LuaTrue("LobbyFromUpdate == nil"));
 }
 
-TEST_F(BootLarge, SkipWithAnIncompleteLocalPackageDownloadsAnyway) {
-    // The stored version is the served one, whose files were never downloaded.
+TEST_F(BootLarge, SkipWithAnIncompleteRecordOnlyTakesACompleteLocalCopy) {
+    // The stored version is the served one, whose files were never downloaded: the built-in copy is what is
+    // complete, and the broken record goes.
     Engine::PlayerPrefs::SetString("GAME_VERSION_Default", kServed);
+    StartBoot();
+    ASSERT_TRUE(Pump([&] { return ConfirmShown(); })) << log->Dump();
+    Press(Window()->mSkipBtn);
+    ASSERT_TRUE(Pump([&] { return LobbyStarted(); })) << log->Dump();
+    EXPECT_TRUE(Logged("version " + std::string(kServed) + " is not complete"));
+    EXPECT_TRUE(Logged("using the built-in content " + std::string(kBuiltin)));
+    EXPECT_FALSE(Logged("主包不完整，强制更新"));
+    EXPECT_EQ(BundleRequests(), 0);
+    EXPECT_TRUE(LuaTrue("LobbyFromUpdate == nil"));
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("GAME_VERSION_Default"));
+}
+
+TEST_F(BootLarge, SkipWithoutAnyCompleteLocalCopyDownloadsAnyway) {
+    // The stored version is the served one, whose files were never downloaded, and the built-in copy cannot
+    // be used offline (its version file is gone).
+    Engine::PlayerPrefs::SetString("GAME_VERSION_Default", kServed);
+    std::filesystem::remove(std::filesystem::path(world->app().dataPath) / "BuiltinContent/Default/Default.version");
     StartBoot();
     ASSERT_TRUE(Pump([&] { return ConfirmShown(); })) << log->Dump();
     Press(Window()->mSkipBtn);

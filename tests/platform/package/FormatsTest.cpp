@@ -68,9 +68,23 @@ TEST(PackageManifestTest, ValidationTable) {
         {"file escapes", [](nlohmann::json& j) { j["bundles"][0]["file"] = "../../x.bundle"; }, "file name is not valid"},
         {"file upper-case", [](nlohmann::json& j) { j["bundles"][0]["file"] = std::string(64, 'A') + ".bundle"; }, "file name is not valid"},
         {"hash", [](nlohmann::json& j) { j["bundles"][0]["sha256"] = "zz"; }, "hash is not valid"},
-        {"negative size", [](nlohmann::json& j) { j["bundles"][0]["size"] = -1; }, "negative"},
+        {"negative size", [](nlohmann::json& j) { j["bundles"][0]["size"] = -1; }, "bundle size is not an integer from 0"},
         {"index out of range", [](nlohmann::json& j) { j["assets"][0]["bundle"] = 1; }, "out of range"},
-        {"negative index", [](nlohmann::json& j) { j["assets"][0]["bundle"] = -1; }, "out of range"},
+        {"negative index", [](nlohmann::json& j) { j["assets"][0]["bundle"] = -1; }, "index is not an integer from 0"},
+        // Sizes from a hostile server: floats, beyond 64 bits, past the cap, sums that would overflow.
+        {"float size", [](nlohmann::json& j) { j["bundles"][0]["size"] = 1e30; }, "bundle size is not an integer"},
+        {"fraction size", [](nlohmann::json& j) { j["bundles"][0]["size"] = 365.5; }, "bundle size is not an integer"},
+        {"size past 64 bits", [](nlohmann::json& j) { j["bundles"][0]["size"] = 18446744073709551615ull; }, "bundle size is not an integer"},
+        {"size past the cap", [](nlohmann::json& j) { j["bundles"][0]["size"] = PackageManifest::kMaxBundleBytes + 1; }, "bundle size is not an integer"},
+        {"sizes overflow", [](nlohmann::json& j) {
+             j["bundles"][0]["size"] = INT64_MAX;
+             j["bundles"].push_back(j["bundles"][0]);
+         }, "bundle size is not an integer"},
+        {"sum past the cap", [](nlohmann::json& j) {
+             j["bundles"][0]["size"] = PackageManifest::kMaxBundleBytes;
+             j["bundles"].push_back(j["bundles"][0]);
+         }, "sizes add up to more than"},
+        {"float index", [](nlohmann::json& j) { j["assets"][0]["bundle"] = 1e30; }, "index is not an integer"},
         {"address repeats", [](nlohmann::json& j) { j["assets"].push_back(j["assets"][0]); }, "repeats"},
         {"path escapes", [](nlohmann::json& j) { j["assets"][0]["path"] = "../a"; }, "path is not valid"},
         {"missing field", [](nlohmann::json& j) { j["assets"][0].erase("type"); }, "not valid"},

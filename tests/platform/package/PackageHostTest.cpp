@@ -347,3 +347,23 @@ TEST_F(PackageHostTest, ClearCacheRemovesWhatTheCurrentManifestNoLongerNamesAfte
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackageHostTest, ClearCacheKeepsTheFilesOfTheVersionsItIsToldToKeep) {
+    ResourcePackage* pkg = HostPackage(Base(), false);
+    ASSERT_EQ(Update(pkg), "");
+    const auto v1Files = Files(CacheDir() / "Bundles");
+    Publish(v2);
+    ASSERT_EQ(Update(pkg), "");
+    EXPECT_EQ(pkg->CachedVersions(), (std::vector<std::string>{kV2, kV1}));
+    // v1 is still the version on record: none of its files go.
+    ASSERT_EQ(Wait(pkg->ClearCacheBundleFilesAsync(EFileClearMode::ClearUnusedBundleFiles, {kV1})), EOperationStatus::Succeed);
+    const auto kept = Files(CacheDir() / "Bundles");
+    for (const auto& f : v1Files) EXPECT_TRUE(std::find(kept.begin(), kept.end(), f) != kept.end()) << f;
+    ASSERT_EQ(Wait(pkg->ClearCacheBundleFilesAsync()), EOperationStatus::Succeed);
+    EXPECT_LT(Files(CacheDir() / "Bundles").size(), kept.size());
+    EXPECT_EQ(pkg->MissingBundleCount(), 0u);
+}
+
+}  // namespace

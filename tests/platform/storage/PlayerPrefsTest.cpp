@@ -54,6 +54,25 @@ TEST_F(Prefs, DeleteKeyDeleteAllAndAtomicSave) {
     EXPECT_FALSE(PlayerPrefs::HasKey("b"));
 }
 
+TEST_F(Prefs, AFailedSaveSaysSoAndLeavesThePreviousFile) {
+    PlayerPrefs::SetString("GAME_VERSION_Default", "2_x");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    const std::string before = [&] {
+        std::ifstream in(File(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The temp file cannot be made: a folder stands in its place.
+    std::filesystem::create_directories(File().string() + ".tmp/x");
+    PlayerPrefs::SetString("GAME_VERSION_Default", "3_x");
+    Engine::LogCapture log;
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_TRUE(log.Contains("PlayerPrefs: cannot write"));
+    std::ifstream in(File(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    std::filesystem::remove_all(File().string() + ".tmp");
+    EXPECT_TRUE(PlayerPrefs::Save());
+}
+
 TEST_F(Prefs, CorruptFileIsLoggedAndTreatedAsEmpty) {
     const char* bodies[] = {"{not json", "[1,2,3]", "{\"k\":{\"t\":\"int\"}}", ""};
     for (const char* body : bodies) {

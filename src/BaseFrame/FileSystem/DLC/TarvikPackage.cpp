@@ -34,6 +34,11 @@ Engine::Task<EOperationStatus> Run(std::shared_ptr<Op> op) {
     co_return op->Status();
 }
 
+// A failure line of the system followed by its reason.
+std::string WithReason(const std::string& line, const std::string& reason) {
+    return reason.empty() ? line : line + ": " + reason;
+}
+
 }  // namespace
 
 TarvikPackage::TarvikPackage(std::string name) : Name(std::move(name)) {
@@ -94,6 +99,10 @@ Engine::Task<bool> TarvikPackage::InitPackage(std::string name, PackagePtr packa
         }
         params = p;
     }
+    if (!AppSettings::IsEditor()) {
+        params.cacheFileSystemParameters->maxVersionBytes = ByteLimitSetting("maxVersionBytes", 1u << 20);
+        params.cacheFileSystemParameters->maxManifestBytes = ByteLimitSetting("maxManifestBytes", 16u << 20);
+    }
     auto op = package->InitializeAsync(params);
     co_await op->Completion();
     if (op->Status() == EOperationStatus::Succeed) co_return true;
@@ -124,6 +133,20 @@ int TarvikPackage::GetLocalResVersion(PackagePtr package) {
     return n;
 }
 
+std::uint64_t TarvikPackage::ByteLimitSetting(const std::string& key, std::uint64_t fallback) {
+    const std::string text = AppSettings::GetValue(key).value_or("");
+    std::uint64_t n = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && ptr == text.data() + text.size() && n > 0 ? n : fallback;
+}
+
+bool TarvikPackage::RecordVersion(const std::string& package, const std::string& version) {
+    Engine::PlayerPrefs::SetString(VersionPlayerPrefsKey + package, version);
+    if (Engine::PlayerPrefs::Save()) return true;
+    Debug::LogError(package + ": the version record " + version + " is not on disk; the files of the previous version are kept");
+    return false;
+}
+
 TarvikPackage::DownloaderPtr TarvikPackage::MakeDownloader(PackagePtr package, const std::string& version, bool withEnd) {
     DownloaderPtr d = package->CreateResourceDownloader(kDownloadMax, kDownloadRetry, kDownloadTimeout);
     std::weak_ptr<TarvikPackage> weak = weak_from_this();
@@ -133,10 +156,12 @@ TarvikPackage::DownloaderPtr TarvikPackage::MakeDownloader(PackagePtr package, c
     };
     if (withEnd) {
         const std::string pkgName = package->PackageName();
-        d->OnDownloadOverCallback = [pkgName, version](bool succeed) {
+        d->OnDownloadOverCallback = [weak, pkgName, version](bool succeed) {
             if (!succeed) return;
             Debug::Log(pkgName + "本地版本更新为" + version);
-            Engine::PlayerPrefs::SetString(VersionPlayerPrefsKey + pkgName, version);
+            // Durable before any file of the old version goes (the cache clear follows the download).
+            if (!RecordVersion(pkgName, version))
+                if (auto self = weak.lock()) self->mRecordNotSaved = true;
         };
     }
     DownloaderOperations.push_back(d);
@@ -146,6 +171,7 @@ TarvikPackage::DownloaderPtr TarvikPackage::MakeDownloader(PackagePtr package, c
 Engine::Task<bool> TarvikPackage::CheckUpdate() {
     auto self = shared_from_this();
     DownloaderOperations.clear();
+    mRecordNotSaved = false;
     // Both wrapped packages must pass: a failed main package is never hidden by its raw companion.
     bool result = false;
     if (Package) result = co_await CheckUpdate(Package);
@@ -161,14 +187,14 @@ Engine::Task<bool> TarvikPackage::CheckUpdate(PackagePtr package) {
     const std::string name = package->PackageName();
     auto v = package->RequestPackageVersionAsync(true, kVersionTimeout);
     if (co_await Run(v) != EOperationStatus::Succeed) {
-        Debug::LogError(name + "远端资源版本更新失败，尝试使用本地版本");
+        Debug::LogError(WithReason(name + "远端资源版本更新失败，尝试使用本地版本", v->Error()));
         co_return co_await UpdateLocalManifest(package);
     }
     const std::string version = v->PackageVersion;
     Debug::Log(name + "远端最新版本为: " + version);
     auto m = package->UpdatePackageManifestAsync(version, kManifestTimeout);
     if (co_await Run(m) != EOperationStatus::Succeed) {
-        Debug::LogError(name + "远端资源清单更新失败，尝试使用本地版本");
+        Debug::LogError(WithReason(name + "远端资源清单更新失败，尝试使用本地版本", m->Error()));
         co_return co_await UpdateLocalManifest(package);
     }
     MakeDownloader(package, version, true);
@@ -201,16 +227,44 @@ Engine::Task<bool> TarvikPackage::UpdateLocalManifest(PackagePtr package) {
         co_return co_await ChangePackageToOffline(package);
     }
     auto m = package->UpdatePackageManifestAsync(version, kManifestTimeout);
-    if (co_await Run(m) == EOperationStatus::Succeed) {
+    const bool loaded = co_await Run(m) == EOperationStatus::Succeed;
+    std::string reason = m->Error();
+    if (loaded && package->MissingBundleCount() == 0) {
         MakeDownloader(package, version, false);
         co_return true;
     }
-    if (isDefault) {
-        Debug::Log("主包本地版本加载失败，版本号：" + version + "，使用离线包");
-        co_return co_await ChangePackageToOffline(package);
+    if (loaded) reason = "version " + version + " is not complete (" + std::to_string(package->MissingBundleCount()) + " files missing)";
+    // The recorded version cannot run offline: the newest complete one on disk takes its place.
+    Debug::LogError(name + ": " + reason);
+    for (const std::string& other : package->CachedVersions()) {
+        if (other == version || !co_await UseCompleteVersion(package, other)) continue;
+        Debug::LogWarning(name + ": using the complete local version " + other + " instead of " + version);
+        RecordVersion(name, other);
+        co_return true;
     }
-    Debug::LogError(name + "加载本地资源清单文件失败，版本号：" + version + "，需要更新资源！");
+    if (isDefault) {
+        Debug::Log(WithReason("主包本地版本加载失败，版本号：" + version + "，使用离线包", reason));
+        if (co_await ChangePackageToOffline(package)) {
+            // The built-in copy is what the client has: the broken record goes.
+            Engine::PlayerPrefs::DeleteKey(VersionPlayerPrefsKey + name);
+            Engine::PlayerPrefs::Save();
+            co_return true;
+        }
+        // No built-in copy to run either: back to the server, so that a download can complete the package.
+        co_await AwaitOperation(package->DestroyAsync());
+        co_await InitPackage(name, package, false);
+        co_return false;
+    }
+    Debug::LogError(WithReason(name + "加载本地资源清单文件失败，版本号：" + version + "，需要更新资源！", reason));
     co_return false;
+}
+
+Engine::Task<bool> TarvikPackage::UseCompleteVersion(PackagePtr package, std::string version) {
+    auto self = shared_from_this();
+    auto m = package->UpdatePackageManifestAsync(version, kManifestTimeout);
+    if (co_await Run(m) != EOperationStatus::Succeed || package->MissingBundleCount() != 0) co_return false;
+    MakeDownloader(package, version, false);
+    co_return true;
 }
 
 Engine::Task<bool> TarvikPackage::ChangePackageToOffline(PackagePtr package) {
@@ -229,19 +283,21 @@ Engine::Task<bool> TarvikPackage::ChangePackageToOffline(PackagePtr package) {
     FileSystemParameters builtin = FileSystemParameters::CreateDefaultBuildinFileSystemParameters();
     builtin.verifyLevel = EFileVerifyLevel::Middle;
     p.buildinFileSystemParameters = builtin;
-    if (co_await Run(package->InitializeAsync(p)) != EOperationStatus::Succeed) {
-        Debug::LogError("离线主包初始化失败");
+    auto init = package->InitializeAsync(p);
+    if (co_await Run(init) != EOperationStatus::Succeed) {
+        Debug::LogError(WithReason("离线主包初始化失败", init->Error()));
         co_return false;
     }
     auto v = package->RequestPackageVersionAsync(true, kVersionTimeout);
     if (co_await Run(v) != EOperationStatus::Succeed) {
-        Debug::LogError("离线主包资源清单更新失败");
+        Debug::LogError(WithReason("离线主包资源清单更新失败", v->Error()));
         co_return false;
     }
     const std::string version = v->PackageVersion;
     Debug::Log("离线主包版本号加载成功：版本号：" + version);
-    if (co_await Run(package->UpdatePackageManifestAsync(version, kManifestTimeout)) != EOperationStatus::Succeed) {
-        Debug::LogError("离线主包manifest更新失败，版本号：" + version);
+    auto m = package->UpdatePackageManifestAsync(version, kManifestTimeout);
+    if (co_await Run(m) != EOperationStatus::Succeed) {
+        Debug::LogError(WithReason("离线主包manifest更新失败，版本号：" + version, m->Error()));
         co_return false;
     }
     Debug::Log("离线主包manifest加载成功");
@@ -299,9 +355,21 @@ Engine::Routine TarvikPackage::YieldDownload() {
 
 Engine::Task<bool> TarvikPackage::ClearCacheBundleFilesAsync() {
     auto self = shared_from_this();
+    if (mRecordNotSaved) {
+        Debug::LogError(Name + ": cache not cleared, the new version is not on record");
+        co_return false;
+    }
     bool result = true;
-    for (PackagePtr p : {Package, RawPackage})
-        if (p) result = co_await Run(p->ClearCacheBundleFilesAsync(EFileClearMode::ClearUnusedBundleFiles)) == EOperationStatus::Succeed;
+    for (PackagePtr p : {Package, RawPackage}) {
+        if (!p) continue;
+        // The version on record may differ from the one in use: its files stay too.
+        const std::string recorded = Engine::PlayerPrefs::GetString(VersionPlayerPrefsKey + p->PackageName(), "");
+        std::vector<std::string> keep;
+        if (!recorded.empty()) keep.push_back(recorded);
+        auto op = p->ClearCacheBundleFilesAsync(EFileClearMode::ClearUnusedBundleFiles, keep);
+        result = co_await Run(op) == EOperationStatus::Succeed;
+        if (!result) Debug::LogWarning(p->PackageName() + ": cache not cleared: " + op->Error());
+    }
     co_return result;
 }
 

@@ -109,8 +109,15 @@ public:
     static std::string GetPackageURL(const std::string& package, bool bIsDefault);
     static std::string GetHostServerURL(const std::string& package);
     static int GetLocalResVersion(PackagePtr package);
+    // A byte limit from the build settings ("maxSettingsBytes", ...): a positive integer, else `fallback`.
+    static std::uint64_t ByteLimitSetting(const std::string& key, std::uint64_t fallback);
 
 private:
+    // Records `version` for the package on disk; false (logged) when the record could not be made durable.
+    static bool RecordVersion(const std::string& package, const std::string& version);
+    // Uses the manifest of `version` when every bundle of it is on disk.
+    Engine::Task<bool> UseCompleteVersion(PackagePtr package, std::string version);
+    bool mRecordNotSaved = false;  // a finished download's version is not on disk: the old files stay
     Engine::Task<bool> InitPackage(std::string name, PackagePtr package, bool isRaw);
     DownloaderPtr MakeDownloader(PackagePtr package, const std::string& version, bool withEnd);
     static PackagePtr Require(PackagePtr p);
