@@ -36,3 +36,7 @@ add_library(Hub::Httplib INTERFACE IMPORTED GLOBAL)
 target_link_libraries(Hub::Httplib INTERFACE PkgConfig::HUB_HTTPLIB Threads::Threads)
 add_library(Hub::Stb INTERFACE IMPORTED GLOBAL)
 target_include_directories(Hub::Stb INTERFACE /usr/include/stb)
+# Text: FreeType (glyphs), HarfBuzz (shaping), FriBidi (bidirectional order).
+pkg_check_modules(HUB_TEXT REQUIRED IMPORTED_TARGET GLOBAL freetype2 harfbuzz fribidi)
+add_library(Hub::Text INTERFACE IMPORTED GLOBAL)
+target_link_libraries(Hub::Text INTERFACE PkgConfig::HUB_TEXT)

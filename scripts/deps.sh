@@ -18,6 +18,7 @@ PACKAGES=(
   libopenal-dev
   libcpp-httplib-dev
   python3-websockets
+  libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback
   clang libclang-rt-14-dev
 )
 

@@ -135,6 +135,8 @@ namespace Engine {
 
 Color Texture2D::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return {};
+    if (mFormat == TextureFormat::R8)
+        return {mPixels[static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)] / 255.f, 0, 0, 1};
     const std::uint8_t* p = &mPixels[(static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 4];
     return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }

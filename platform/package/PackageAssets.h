@@ -28,19 +28,39 @@ private:
     nlohmann::json mDoc;
 };
 
-// Decoded RGBA8 pixels, rows top to bottom.
+// Pixel formats of a texture: RGBA32 (4 bytes a pixel) or R8 (one byte: glyph coverage of text atlases).
+enum class TextureFormat : int32_t { RGBA32 = 4, R8 = 63 };
+
+// Decoded pixels, rows top to bottom.
 class Texture2D : public Asset {
 public:
-    Texture2D(std::string name, int width, int height, std::vector<std::uint8_t> pixels)
-        : Asset(std::move(name)), mWidth(width), mHeight(height), mPixels(std::move(pixels)) {}
+    Texture2D(std::string name, int width, int height, std::vector<std::uint8_t> pixels,
+              TextureFormat format = TextureFormat::RGBA32)
+        : Asset(std::move(name)), mWidth(width), mHeight(height), mFormat(format), mPixels(std::move(pixels)) {}
     int width() const { return mWidth; }
     int height() const { return mHeight; }
+    TextureFormat format() const { return mFormat; }
     const std::vector<std::uint8_t>& pixels() const { return mPixels; }
+    // R8 reads as (r, 0, 0, 1).
     Color GetPixel(int x, int y) const;
+
+    // Pixels written in place (a text atlas adding glyphs or growing); each change bumps the revision, so a
+    // copy made from the texture knows it is stale.
+    std::vector<std::uint8_t>& mutablePixels() { return mPixels; }
+    void Reinitialize(int width, int height, std::vector<std::uint8_t> pixels) {
+        mWidth = width;
+        mHeight = height;
+        mPixels = std::move(pixels);
+        ++mRevision;
+    }
+    void MarkPixelsChanged() { ++mRevision; }
+    std::uint32_t revision() const { return mRevision; }
 
 private:
     int mWidth, mHeight;
+    TextureFormat mFormat;
     std::vector<std::uint8_t> mPixels;
+    std::uint32_t mRevision = 0;
 };
 
 // The whole texture as one sprite (pivot at the centre).
@@ -51,11 +71,15 @@ public:
     Texture2D* texture() const { return mTexture.get(); }
     const Rect& rect() const { return mRect; }
     const Vector2& pivot() const { return mPivot; }
+    // Unscaled edges of a sliced sprite, in pixels: x left, y bottom, z right, w top.
+    const Vector4& border() const { return mBorder; }
+    void SetBorder(Vector4 b) { mBorder = b; }
 
 private:
     Ref<Texture2D> mTexture;
     Rect mRect;
     Vector2 mPivot;
+    Vector4 mBorder{};
 };
 
 // Decoded samples, interleaved float.

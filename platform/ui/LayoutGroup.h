@@ -1,44 +1,90 @@
 #pragma once
-// Layout groups (data): how children are arranged inside the group's rect.
+// Layout groups: they size themselves from their children and arrange the children inside their rect.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/ui/ILayoutElement.h"
 #include "platform/ui/TextAnchor.h"
 
 namespace Engine {
 
-class LayoutGroup : public MonoBehaviour {
+class RectTransform;
+
+class LayoutGroup : public MonoBehaviour, public ILayoutElement, public ILayoutController {
 public:
+    ~LayoutGroup() override;
     TextAnchor childAlignment() const { return mChildAlignment; }
-    void SetChildAlignment(TextAnchor a) { mChildAlignment = a; }
+    void SetChildAlignment(TextAnchor a) { mChildAlignment = a; SetDirty(); }
     // left, right, top, bottom
     Vector4 padding() const { return mPadding; }
-    void SetPadding(Vector4 p) { mPadding = p; }
+    void SetPadding(Vector4 p) {
+        mPadding = p;
+        SetDirty();
+    }
+
+    void CalculateLayoutInputHorizontal() override;
+    float minWidth() const override { return mTotalMin[0]; }
+    float preferredWidth() const override { return mTotalPreferred[0]; }
+    float flexibleWidth() const override { return mTotalFlexible[0]; }
+    float minHeight() const override { return mTotalMin[1]; }
+    float preferredHeight() const override { return mTotalPreferred[1]; }
+    float flexibleHeight() const override { return mTotalFlexible[1]; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    // Asks for a layout pass before the next draw.
+    void SetDirty();
+    // True when the children or the group's size changed since the last arrangement.
+    bool NeedsLayout() override;
 
 protected:
     friend void RegisterUITypes();
+    RectTransform* rect() const;
+    // Active children with a rect transform that take part in layout, in order.
+    const std::vector<RectTransform*>& rectChildren() const { return mRectChildren; }
+    void SetLayoutInputForAxis(float min, float preferred, float flexible, int axis);
+    float GetStartOffset(int axis, float requiredSpaceWithoutPadding) const;
+    float GetTotalMinSize(int axis) const { return mTotalMin[axis]; }
+    float GetTotalPreferredSize(int axis) const { return mTotalPreferred[axis]; }
+    float GetTotalFlexibleSize(int axis) const { return mTotalFlexible[axis]; }
+    void SetChildAlongAxis(RectTransform* child, int axis, float pos, float size);
+    void SetChildAlongAxis(RectTransform* child, int axis, float pos);
+    float paddingAlong(int axis) const { return axis == 0 ? mPadding.x + mPadding.y : mPadding.z + mPadding.w; }
+    float paddingStart(int axis) const { return axis == 0 ? mPadding.x : mPadding.z; }
+    void Remember();
+
     TextAnchor mChildAlignment = TextAnchor::UpperLeft;
     Vector4 mPadding{};
+    std::vector<RectTransform*> mRectChildren;
+    float mTotalMin[2] = {0, 0}, mTotalPreferred[2] = {0, 0}, mTotalFlexible[2] = {0, 0};
+    // What the last arrangement saw: children ids and the group's size.
+    std::vector<int> mArrangedChildren;
+    Vector2 mArrangedSize{-1, -1};
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 public:
     float spacing() const { return mSpacing; }
-    void SetSpacing(float s) { mSpacing = s; }
+    void SetSpacing(float s) { mSpacing = s; SetDirty(); }
     // Children are laid out last to first.
     bool reverseArrangement() const { return mReverseArrangement; }
-    void SetReverseArrangement(bool v) { mReverseArrangement = v; }
+    void SetReverseArrangement(bool v) { mReverseArrangement = v; SetDirty(); }
     bool childForceExpandWidth() const { return mChildForceExpandWidth; }
-    void SetChildForceExpandWidth(bool v) { mChildForceExpandWidth = v; }
+    void SetChildForceExpandWidth(bool v) { mChildForceExpandWidth = v; SetDirty(); }
     bool childForceExpandHeight() const { return mChildForceExpandHeight; }
-    void SetChildForceExpandHeight(bool v) { mChildForceExpandHeight = v; }
+    void SetChildForceExpandHeight(bool v) { mChildForceExpandHeight = v; SetDirty(); }
     bool childControlWidth() const { return mChildControlWidth; }
-    void SetChildControlWidth(bool v) { mChildControlWidth = v; }
+    void SetChildControlWidth(bool v) { mChildControlWidth = v; SetDirty(); }
     bool childControlHeight() const { return mChildControlHeight; }
-    void SetChildControlHeight(bool v) { mChildControlHeight = v; }
+    void SetChildControlHeight(bool v) { mChildControlHeight = v; SetDirty(); }
 
 protected:
+    void CalcAlongAxis(int axis, bool isVertical);
+    void SetChildrenAlongAxis(int axis, bool isVertical);
+    void GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand, float& min, float& preferred,
+                       float& flexible) const;
     friend void RegisterUITypes();
     float mSpacing = 0;
     bool mReverseArrangement = false;
@@ -48,8 +94,21 @@ protected:
     bool mChildControlHeight = false;
 };
 
-class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {};
-class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {};
+class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+public:
+    void CalculateLayoutInputHorizontal() override;
+    void CalculateLayoutInputVertical() override;
+    void SetLayoutHorizontal() override;
+    void SetLayoutVertical() override;
+};
+
+class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+public:
+    void CalculateLayoutInputHorizontal() override;
+    void CalculateLayoutInputVertical() override;
+    void SetLayoutHorizontal() override;
+    void SetLayoutVertical() override;
+};
 
 class GridLayoutGroup : public LayoutGroup {
 public:
@@ -58,19 +117,25 @@ public:
     enum class Constraint : int32_t { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
 
     Corner startCorner() const { return mStartCorner; }
-    void SetStartCorner(Corner c) { mStartCorner = c; }
+    void SetStartCorner(Corner c) { mStartCorner = c; SetDirty(); }
     Axis startAxis() const { return mStartAxis; }
-    void SetStartAxis(Axis a) { mStartAxis = a; }
+    void SetStartAxis(Axis a) { mStartAxis = a; SetDirty(); }
     Vector2 cellSize() const { return mCellSize; }
-    void SetCellSize(Vector2 s) { mCellSize = s; }
+    void SetCellSize(Vector2 s) { mCellSize = s; SetDirty(); }
     Vector2 spacing() const { return mSpacing; }
-    void SetSpacing(Vector2 s) { mSpacing = s; }
+    void SetSpacing(Vector2 s) { mSpacing = s; SetDirty(); }
     Constraint constraint() const { return mConstraint; }
-    void SetConstraint(Constraint c) { mConstraint = c; }
+    void SetConstraint(Constraint c) { mConstraint = c; SetDirty(); }
     int constraintCount() const { return mConstraintCount; }
-    void SetConstraintCount(int n) { mConstraintCount = n < 1 ? 1 : n; }
+    void SetConstraintCount(int n) { mConstraintCount = n < 1 ? 1 : n; SetDirty(); }
+
+    void CalculateLayoutInputHorizontal() override;
+    void CalculateLayoutInputVertical() override;
+    void SetLayoutHorizontal() override;
+    void SetLayoutVertical() override;
 
 private:
+    void SetCellsAlongAxis(int axis);
     friend void RegisterUITypes();
     Corner mStartCorner = Corner::UpperLeft;
     Axis mStartAxis = Axis::Horizontal;

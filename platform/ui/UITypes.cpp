@@ -4,7 +4,9 @@
 
 #include "platform/core/TypeInfo.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutElement.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Material.h"
 #include "platform/ui/RawImage.h"
@@ -36,6 +38,11 @@ void RegisterUITypes() {
         TypeInfo::RegisterEnum<HorizontalAlignment>(
             "Engine.UI.HorizontalAlignment",
             {{"Left", 1}, {"Center", 2}, {"Right", 4}, {"Justified", 8}, {"Flush", 16}, {"Geometry", 32}});
+        TypeInfo::RegisterEnum<VerticalAlignment>("Engine.UI.VerticalAlignment",
+                                                  {{"Top", 256}, {"Middle", 512}, {"Bottom", 1024}});
+        TypeInfo::RegisterEnum<HorizontalWrapMode>("Engine.UI.HorizontalWrapMode", {{"Wrap", 0}, {"Overflow", 1}});
+        TypeInfo::RegisterEnum<ContentSizeFitter::FitMode>(
+            "Engine.UI.ContentSizeFitter.FitMode", {{"Unconstrained", 0}, {"MinSize", 1}, {"PreferredSize", 2}});
         TypeInfo::RegisterEnum<Image::Type>("Engine.UI.Image.Type",
                                             {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}});
         TypeInfo::RegisterEnum<Image::FillMethod>(
@@ -63,6 +70,8 @@ void RegisterUITypes() {
             .Field("fontSize", &Text::mFontSize)
             .Field("supportRichText", &Text::mRichText)
             .Field("isRightToLeftText", &Text::mRightToLeft)
+            .Field("lineSpacing", &Text::mLineSpacing)
+            .Field("horizontalOverflow", &Text::mHorizontalOverflow)
             .Method("SetText", &Text::SetText);
         TypeInfo::Register<RichTextLabel, Graphic>("Engine.UI.RichTextLabel")
             .Field("text", &RichTextLabel::mText)
@@ -70,9 +79,14 @@ void RegisterUITypes() {
             .Field("fontSize", &RichTextLabel::mFontSize)
             .Field("richText", &RichTextLabel::mRichText)
             .Field("isRightToLeftText", &RichTextLabel::mRightToLeft)
+            .Field("verticalAlignment", &RichTextLabel::mVerticalAlignment)
+            .Field("enableWordWrapping", &RichTextLabel::mWordWrapping)
+            .Field("lineSpacing", &RichTextLabel::mLineSpacing)
+            .Field("spriteAsset", &RichTextLabel::mSpriteAsset)
             .Method("SetText", &RichTextLabel::SetText);
         TypeInfo::Register<RtlRichTextLabel, RichTextLabel>("Engine.UI.RtlRichTextLabel")
             .Field("forceRtl", &RtlRichTextLabel::mForceRtl);
+        TypeInfo::Register<RichTextSpriteGraphic, Graphic>("Engine.UI.RichTextSpriteGraphic");
         TypeInfo::Register<Image, Graphic>("Engine.UI.Image")
             .Field("sprite", &Image::mSprite)
             .Field("type", &Image::mType)
@@ -81,6 +95,7 @@ void RegisterUITypes() {
             .Field("fillAmount", &Image::mFillAmount)
             .Field("fillClockwise", &Image::mFillClockwise)
             .Field("preserveAspect", &Image::mPreserveAspect)
+            .Field("fillCenter", &Image::mFillCenter)
             .Method("SetNativeSize", &Image::SetNativeSize)
             .Method("SetFillAmount", &Image::SetFillAmount);
         TypeInfo::Register<RawImage, Graphic>("Engine.UI.RawImage")
@@ -107,6 +122,19 @@ void RegisterUITypes() {
             .Field("spacing", &GridLayoutGroup::mSpacing)
             .Field("constraint", &GridLayoutGroup::mConstraint)
             .Field("constraintCount", &GridLayoutGroup::mConstraintCount);
+
+        TypeInfo::Register<LayoutElement, MonoBehaviour>("Engine.UI.LayoutElement")
+            .Field("ignoreLayout", &LayoutElement::mIgnoreLayout)
+            .Field("minWidth", &LayoutElement::mMinWidth)
+            .Field("minHeight", &LayoutElement::mMinHeight)
+            .Field("preferredWidth", &LayoutElement::mPreferredWidth)
+            .Field("preferredHeight", &LayoutElement::mPreferredHeight)
+            .Field("flexibleWidth", &LayoutElement::mFlexibleWidth)
+            .Field("flexibleHeight", &LayoutElement::mFlexibleHeight)
+            .Field("layoutPriority", &LayoutElement::mLayoutPriority);
+        TypeInfo::Register<ContentSizeFitter, MonoBehaviour>("Engine.UI.ContentSizeFitter")
+            .Field("horizontalFit", &ContentSizeFitter::mHorizontalFit)
+            .Field("verticalFit", &ContentSizeFitter::mVerticalFit);
 
         TypeInfo::Register<ScrollRect, MonoBehaviour>("Engine.UI.ScrollRect")
             .Field("content", &ScrollRect::mContent)
