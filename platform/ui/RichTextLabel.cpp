@@ -19,7 +19,8 @@ void RichTextLabel::SetText(std::string t) {
 void RichTextLabel::SetSpriteAsset(std::vector<Ref<Sprite>> sprites) {
     mSpriteAsset = std::move(sprites);
     mGenerator.Invalidate();
-    mLayoutGenerator.Invalidate();
+    mWidthGenerator.Invalidate();
+    mHeightGenerator.Invalidate();
     Changed();
 }
 
@@ -148,10 +149,10 @@ void RichTextLabel::PopulateSpriteMesh(VertexHelper& vh) {
 
 Texture2D* RichTextLabel::mainTexture() const { return FontEngine::Instance().atlas().texture(); }
 
-float RichTextLabel::preferredWidth() const { return mLayoutGenerator.PreferredWidth(mText, GetGenerationSettings({})); }
+float RichTextLabel::preferredWidth() const { return mWidthGenerator.PreferredWidth(mText, GetGenerationSettings({})); }
 
 float RichTextLabel::preferredHeight() const {
-    return mLayoutGenerator.PreferredHeight(mText, GetGenerationSettings({}), CurrentRect().width);
+    return mHeightGenerator.PreferredHeight(mText, GetGenerationSettings({}), CurrentRect().width);
 }
 
 void RichTextSpriteGraphic::OnPopulateMesh(VertexHelper& vh) {

@@ -85,7 +85,7 @@ private:
     float mLineSpacing = 0;
     std::vector<Ref<Sprite>> mSpriteAsset;
     TextGenerator mGenerator;
-    mutable TextGenerator mLayoutGenerator;
+    mutable TextGenerator mWidthGenerator, mHeightGenerator;  // caches of the preferred sizes
     Rect mMeshRect;
     Ref<RichTextSpriteGraphic> mSpriteGraphic;
 };

@@ -70,10 +70,10 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
 
 Texture2D* Text::mainTexture() const { return FontEngine::Instance().atlas().texture(); }
 
-float Text::preferredWidth() const { return mLayoutGenerator.PreferredWidth(mText, GetGenerationSettings({})); }
+float Text::preferredWidth() const { return mWidthGenerator.PreferredWidth(mText, GetGenerationSettings({})); }
 
 float Text::preferredHeight() const {
-    return mLayoutGenerator.PreferredHeight(mText, GetGenerationSettings({}), CurrentRect().width);
+    return mHeightGenerator.PreferredHeight(mText, GetGenerationSettings({}), CurrentRect().width);
 }
 
 }  // namespace Engine

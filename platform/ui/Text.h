@@ -67,7 +67,7 @@ private:
     float mLineSpacing = 1;
     HorizontalWrapMode mHorizontalOverflow = HorizontalWrapMode::Wrap;
     TextGenerator mGenerator;
-    mutable TextGenerator mLayoutGenerator;
+    mutable TextGenerator mWidthGenerator, mHeightGenerator;  // caches of the preferred sizes
     Rect mMeshRect;
 };
 

@@ -215,12 +215,14 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
             runs.push_back({i, i + 1, levels[static_cast<size_t>(i)]});
         }
 
-        // Advances in logical order.
-        for (const Run& r : runs) {
+        // Advances in logical order; the shaping of a run is kept for a line that holds all of it.
+        std::vector<std::vector<ShapedGlyph>> runGlyphs(runs.size());
+        for (size_t ri = 0; ri < runs.size(); ++ri) {
+            const Run& r = runs[ri];
             const Item& first = items[static_cast<size_t>(r.start)];
             if (first.face >= 0) {
-                Shape(fe.face(first.face), cps, r.start, r.end, r.level & 1, first.size, glyphs);
-                for (const ShapedGlyph& g : glyphs) items[static_cast<size_t>(g.item)].advance += g.advance;
+                Shape(fe.face(first.face), cps, r.start, r.end, r.level & 1, first.size, runGlyphs[ri]);
+                for (const ShapedGlyph& g : runGlyphs[ri]) items[static_cast<size_t>(g.item)].advance += g.advance;
             } else {
                 for (int i = r.start; i < r.end; ++i) {
                     Item& it = items[static_cast<size_t>(i)];
@@ -274,13 +276,15 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
             // Slices of the runs in this line, in visual order.
             struct Slice {
                 int start, end, level;
+                size_t run;
             };
             std::vector<Slice> slices;
             int maxLevel = 0, minOdd = 1000;
-            for (const Run& r : runs) {
+            for (size_t ri = 0; ri < runs.size(); ++ri) {
+                const Run& r = runs[ri];
                 const int a = std::max(r.start, lb), b = std::min(r.end, le);
                 if (a >= b) continue;
-                slices.push_back({a, b, r.level});
+                slices.push_back({a, b, r.level, ri});
                 maxLevel = std::max(maxLevel, r.level);
                 if (r.level & 1) minOdd = std::min(minOdd, r.level);
             }
@@ -318,10 +322,13 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
                 const Item& first = items[static_cast<size_t>(sl.start)];
                 const bool rtl = sl.level & 1;
                 if (first.face >= 0) {
-                    Shape(fe.face(first.face), cps, sl.start, sl.end, rtl, first.size, glyphs);
+                    const Run& run = runs[sl.run];
+                    const bool whole = sl.start == run.start && sl.end == run.end;
+                    if (!whole) Shape(fe.face(first.face), cps, sl.start, sl.end, rtl, first.size, glyphs);
+                    const std::vector<ShapedGlyph>& shaped = whole ? runGlyphs[sl.run] : glyphs;
                     const int raster = std::max(1, static_cast<int>(std::lround(first.size)));
                     const float k = first.size / static_cast<float>(raster);
-                    for (const ShapedGlyph& g : glyphs) {
+                    for (const ShapedGlyph& g : shaped) {
                         const bool trailing = g.item >= te;
                         const GlyphBitmap bm = fe.Glyph(first.face, g.glyph, raster, first.italic);
                         Placed pl;
