@@ -133,11 +133,25 @@ std::vector<std::unique_ptr<Object>> MakeAudio(AssetSource& s, std::string& erro
 
 namespace Engine {
 
+Texture2D::Texture2D(std::string name, int width, int height, TextureFormat format)
+    : Asset(std::move(name)), mWidth(width), mHeight(height), mFormat(format) {
+    Reinitialize(width, height, format);
+}
+
+void Texture2D::Reinitialize(int width, int height, TextureFormat format) {
+    mWidth = width < 0 ? 0 : width;
+    mHeight = height < 0 ? 0 : height;
+    mFormat = format;
+    mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(BytesPerPixel(format)), 0);
+    ++mVersion;
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return {};
-    if (mFormat == TextureFormat::R8)
-        return {mPixels[static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)] / 255.f, 0, 0, 1};
-    const std::uint8_t* p = &mPixels[(static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 4];
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x);
+    if (mFormat == TextureFormat::R8) return {mPixels[i] / 255.f, 0, 0, 1};
+    if (mFormat == TextureFormat::Alpha8) return {1, 1, 1, mPixels[i] / 255.f};
+    const std::uint8_t* p = &mPixels[i * 4];
     return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }
 

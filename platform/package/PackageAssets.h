@@ -28,39 +28,38 @@ private:
     nlohmann::json mDoc;
 };
 
-// Pixel formats of a texture: RGBA32 (4 bytes a pixel) or R8 (one byte: glyph coverage of text atlases).
-enum class TextureFormat : int32_t { RGBA32 = 4, R8 = 63 };
+enum class TextureFormat : int32_t { Alpha8 = 1, RGB24 = 3, RGBA32 = 4, ARGB32 = 5, R8 = 63 };
 
-// Decoded pixels, rows top to bottom.
+// CPU pixels, rows top to bottom: 4 bytes a pixel (RGBA32, ARGB32 and RGB24 are all kept as RGBA) or 1 byte
+// (R8, Alpha8). Changes reach the GPU at the next draw after Apply().
 class Texture2D : public Asset {
 public:
-    Texture2D(std::string name, int width, int height, std::vector<std::uint8_t> pixels,
-              TextureFormat format = TextureFormat::RGBA32)
-        : Asset(std::move(name)), mWidth(width), mHeight(height), mFormat(format), mPixels(std::move(pixels)) {}
+    Texture2D(std::string name, int width, int height, std::vector<std::uint8_t> pixels)
+        : Asset(std::move(name)), mWidth(width), mHeight(height), mPixels(std::move(pixels)) {}
+    // A blank (transparent black) texture.
+    Texture2D(std::string name, int width, int height, TextureFormat format);
     int width() const { return mWidth; }
     int height() const { return mHeight; }
     TextureFormat format() const { return mFormat; }
+    int bytesPerPixel() const { return BytesPerPixel(mFormat); }
+    static int BytesPerPixel(TextureFormat f) { return f == TextureFormat::R8 || f == TextureFormat::Alpha8 ? 1 : 4; }
     const std::vector<std::uint8_t>& pixels() const { return mPixels; }
-    // R8 reads as (r, 0, 0, 1).
-    Color GetPixel(int x, int y) const;
-
-    // Pixels written in place (a text atlas adding glyphs or growing); each change bumps the revision, so a
-    // copy made from the texture knows it is stale.
+    // Raw pixels to write in place; call Apply() afterwards.
     std::vector<std::uint8_t>& mutablePixels() { return mPixels; }
-    void Reinitialize(int width, int height, std::vector<std::uint8_t> pixels) {
-        mWidth = width;
-        mHeight = height;
-        mPixels = std::move(pixels);
-        ++mRevision;
-    }
-    void MarkPixelsChanged() { ++mRevision; }
-    std::uint32_t revision() const { return mRevision; }
+    // (x, y) from the top-left. R8 reads as (r, 0, 0, 1), Alpha8 as (1, 1, 1, a).
+    Color GetPixel(int x, int y) const;
+    // Changes size (and format), clearing the pixels.
+    void Reinitialize(int width, int height, TextureFormat format);
+    void Reinitialize(int width, int height) { Reinitialize(width, height, mFormat); }
+    // Marks the pixels changed, so the next draw uploads them.
+    void Apply() { ++mVersion; }
+    int version() const { return mVersion; }
 
 private:
     int mWidth, mHeight;
-    TextureFormat mFormat;
+    TextureFormat mFormat = TextureFormat::RGBA32;
     std::vector<std::uint8_t> mPixels;
-    std::uint32_t mRevision = 0;
+    int mVersion = 0;
 };
 
 // The whole texture as one sprite (pivot at the centre).

@@ -10,14 +10,11 @@ constexpr int kPad = 1;  // empty pixels around each glyph so filtering never re
 }
 
 GlyphAtlas::GlyphAtlas(int initialSize, int maxSize) : mMaxSize(maxSize) {
-    mTexture = std::make_unique<Texture2D>("Glyph Atlas", initialSize, initialSize,
-                                           std::vector<uint8_t>(static_cast<size_t>(initialSize * initialSize)),
-                                           TextureFormat::R8);
+    mTexture = std::make_unique<Texture2D>("Glyph Atlas", initialSize, initialSize, TextureFormat::R8);
 }
 
 void GlyphAtlas::Reset() {
-    std::fill(mTexture->mutablePixels().begin(), mTexture->mutablePixels().end(), 0);
-    mTexture->MarkPixelsChanged();
+    mTexture->Reinitialize(mTexture->width(), mTexture->height());
     mShelfY = mShelfHeight = mCursorX = 0;
     ++mGeneration;
     ++mResets;
@@ -26,12 +23,12 @@ void GlyphAtlas::Reset() {
 bool GlyphAtlas::Grow() {
     const int w = mTexture->width(), h = mTexture->height();
     if (w * 2 > mMaxSize) return false;
-    std::vector<uint8_t> bigger(static_cast<size_t>(w) * 2 * static_cast<size_t>(h) * 2);
-    const auto& old = mTexture->pixels();
+    const std::vector<uint8_t> old = mTexture->pixels();
+    mTexture->Reinitialize(w * 2, h * 2);
+    auto& bigger = mTexture->mutablePixels();
     for (int y = 0; y < h; ++y)
         std::memcpy(&bigger[static_cast<size_t>(y) * static_cast<size_t>(w) * 2], &old[static_cast<size_t>(y * w)],
                     static_cast<size_t>(w));
-    mTexture->Reinitialize(w * 2, h * 2, std::move(bigger));
     ++mGeneration;
     return true;
 }
@@ -57,7 +54,7 @@ bool GlyphAtlas::Add(int w, int h, const uint8_t* bitmap, int pitch, AtlasRect& 
                     static_cast<size_t>(w));
     mCursorX += w + kPad;
     mShelfHeight = std::max(mShelfHeight, h + kPad);
-    mTexture->MarkPixelsChanged();
+    mTexture->Apply();
     return true;
 }
 

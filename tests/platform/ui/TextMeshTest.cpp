@@ -392,13 +392,13 @@ TEST_F(TextMeshTest, TheAtlasGrowsKeepingItsGlyphsAndOutdatesEarlierMeshes) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) before.push_back(atlas->pixels()[static_cast<size_t>(y * 256 + x)]);
     ASSERT_GT(*std::max_element(before.begin(), before.end()), 200);
-    const uint32_t revision = atlas->revision();
+    const int version = atlas->version();
 
     TextGenerator big;
     big.Populate("天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏", Settings({0, 0, 0, 0}, 60));
     EXPECT_GE(atlas->width(), 512);
     EXPECT_EQ(atlas->height(), atlas->width());
-    EXPECT_GT(atlas->revision(), revision);
+    EXPECT_GT(atlas->version(), version);
     std::vector<uint8_t> after;
     const int W = atlas->width();
     for (int y = y0; y < y1; ++y)
