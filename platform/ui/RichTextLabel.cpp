@@ -26,7 +26,8 @@ void RichTextLabel::SetSpriteAsset(std::vector<Ref<Sprite>> sprites) {
 
 void RichTextLabel::Changed() {
     SetVerticesDirty();
-    if (auto* g = mSpriteGraphic.get()) g->SetVerticesDirty();
+    for (const auto& g : mSpriteGraphics)
+        if (g) g->SetVerticesDirty();
     if (RectTransform* rt = rectTransform()) LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
@@ -86,35 +87,35 @@ void RichTextLabel::ForceMeshUpdate() {
     Changed();
 }
 
-bool RichTextLabel::HasSprites() const {
-    for (const TextQuad& q : mGenerator.quads())
-        if (q.sprite >= 0) return true;
-    return false;
-}
 
 void RichTextLabel::PrepareForDraw() {
     const Rect r = CurrentRect();
     if (!(r == mMeshRect) || !mGenerator.IsCurrent()) SetVerticesDirty();
     if (!verticesDirty()) return;
-    textInfo();
-    RichTextSpriteGraphic* g = mSpriteGraphic.get();
-    if (!g)  // a copy of a label brings its sprite child along
-        for (Transform* c : transform()->Children())
-            if (auto* found = c->gameObject()->GetComponent<RichTextSpriteGraphic>()) {
-                g = found;
-                mSpriteGraphic = Ref<RichTextSpriteGraphic>(g);
-            }
-    if (!g && HasSprites()) {
+    const TextGenerator& info = textInfo();
+    // A graphic per texture of the shown sprites (a copied label brings its own along).
+    mSpriteGraphics.clear();
+    for (Transform* c : transform()->Children())
+        if (auto* found = c->gameObject()->GetComponent<RichTextSpriteGraphic>()) mSpriteGraphics.emplace_back(found);
+    for (const TextQuad& q : info.quads()) {
+        if (q.sprite < 0) continue;
+        Sprite* sp = FindSprite(info.spriteNames()[static_cast<size_t>(q.sprite)]);
+        Texture2D* tex = sp ? sp->texture() : nullptr;
+        if (!tex) continue;
+        bool have = false;
+        for (const auto& g : mSpriteGraphics) have = have || (g && g->mainTexture() == tex);
+        if (have) continue;
         // Made here, before the canvas walks the hierarchy to draw.
         GameObject* child = GameObject::Create("Sprites");
-        auto* rt = child->AddComponent<RectTransform>();
-        rt->SetParent(transform(), false);
-        g = child->AddComponent<RichTextSpriteGraphic>();
+        child->AddComponent<RectTransform>()->SetParent(transform(), false);
+        auto* g = child->AddComponent<RichTextSpriteGraphic>();
         g->SetRaycastTarget(false);
-        mSpriteGraphic = Ref<RichTextSpriteGraphic>(g);
+        g->SetTexture(tex);
+        mSpriteGraphics.emplace_back(g);
     }
-    if (g) {
-        auto* rt = g->rectTransform();
+    for (const auto& g : mSpriteGraphics) {
+        if (!g) continue;
+        RectTransform* rt = g->rectTransform();
         rt->Stretch();
         if (RectTransform* own = rectTransform()) rt->SetPivot(own->pivot());
         g->SetVerticesDirty();
@@ -128,14 +129,14 @@ void RichTextLabel::OnPopulateMesh(VertexHelper& vh) {
         if (q.sprite < 0 && q.visible) vh.AddUIVertexQuad(q.v);
 }
 
-void RichTextLabel::PopulateSpriteMesh(VertexHelper& vh) {
+void RichTextLabel::PopulateSpriteMesh(VertexHelper& vh, const Texture2D* texture) {
     vh.Clear();
     const TextGenerator& g = textInfo();
     for (const TextQuad& q : g.quads()) {
         if (q.sprite < 0) continue;
         Sprite* sp = FindSprite(g.spriteNames()[static_cast<size_t>(q.sprite)]);
         Texture2D* tex = sp ? sp->texture() : nullptr;
-        if (!tex || tex->width() <= 0 || tex->height() <= 0) continue;
+        if (!tex || tex != texture || tex->width() <= 0 || tex->height() <= 0) continue;
         const Rect sr = sp->rect();
         const float W = static_cast<float>(tex->width()), H = static_cast<float>(tex->height());
         UIVertex v[4] = {q.v[0], q.v[1], q.v[2], q.v[3]};
@@ -158,16 +159,7 @@ float RichTextLabel::preferredHeight() const {
 void RichTextSpriteGraphic::OnPopulateMesh(VertexHelper& vh) {
     vh.Clear();
     Transform* p = transform()->parent();
-    if (auto* label = p ? p->gameObject()->GetComponent<RichTextLabel>() : nullptr) label->PopulateSpriteMesh(vh);
-}
-
-Texture2D* RichTextSpriteGraphic::mainTexture() const {
-    Transform* p = transform()->parent();
-    auto* label = p ? p->gameObject()->GetComponent<RichTextLabel>() : nullptr;
-    if (!label) return nullptr;
-    for (const auto& s : label->spriteAsset())
-        if (s && s->texture()) return s->texture();
-    return nullptr;
+    if (auto* label = p ? p->gameObject()->GetComponent<RichTextLabel>() : nullptr) label->PopulateSpriteMesh(vh, mTexture.get());
 }
 
 }  // namespace Engine

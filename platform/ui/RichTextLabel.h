@@ -1,7 +1,7 @@
 #pragma once
 // The rich-text label: tagged text (also sprites by name, <sprite name="x">, from its sprite atlas) with a
-// horizontal and a vertical alignment. Glyphs sample the shared glyph atlas; sprites are drawn by a child graphic
-// ("Sprites", made when first needed) sampling the atlas texture of the sprites.
+// horizontal and a vertical alignment. Glyphs sample the shared glyph atlas; sprites are drawn by child graphics
+// ("Sprites", made before a draw when first needed), one per texture the shown sprites come from.
 // RtlRichTextLabel is its variant that can be forced to lay the text out right to left.
 #include <cstdint>
 #include <string>
@@ -39,7 +39,7 @@ public:
     // Extra distance between lines, in hundredths of the font size.
     float lineSpacing() const { return mLineSpacing; }
     void SetLineSpacing(float v) { Set(mLineSpacing, v); }
-    // The sprites <sprite name="x"> picks from (by name; they share one texture).
+    // The sprites <sprite name="x"> picks from (by name).
     const std::vector<Ref<Sprite>>& spriteAsset() const { return mSpriteAsset; }
     void SetSpriteAsset(std::vector<Ref<Sprite>> sprites);
 
@@ -57,8 +57,8 @@ public:
     void PrepareForDraw() override;
 
     Sprite* FindSprite(const std::string& name) const;
-    // The sprite quads of the current layout, in the label's space, with the sprites' texture coordinates.
-    void PopulateSpriteMesh(VertexHelper& vh);
+    // The quads of the current layout's sprites on `texture`, in the label's space, with their texture coordinates.
+    void PopulateSpriteMesh(VertexHelper& vh, const Texture2D* texture);
 
 protected:
     virtual bool rightToLeft() const { return mRightToLeft; }
@@ -73,7 +73,6 @@ protected:
 private:
     friend void RegisterUITypes();
     Rect CurrentRect() const;
-    bool HasSprites() const;
 
     std::string mText;
     HorizontalAlignment mHorizontalAlignment = HorizontalAlignment::Left;
@@ -87,7 +86,7 @@ private:
     TextGenerator mGenerator;
     mutable TextGenerator mWidthGenerator, mHeightGenerator;  // caches of the preferred sizes
     Rect mMeshRect;
-    Ref<RichTextSpriteGraphic> mSpriteGraphic;
+    std::vector<Ref<RichTextSpriteGraphic>> mSpriteGraphics;
 };
 
 class RtlRichTextLabel : public RichTextLabel {
@@ -104,11 +103,16 @@ private:
     bool mForceRtl = false;
 };
 
-// The sprites of a rich-text label on its parent.
+// The sprites of one texture of a rich-text label on its parent.
 class RichTextSpriteGraphic : public Graphic {
 public:
     void OnPopulateMesh(VertexHelper& vh) override;
-    Texture2D* mainTexture() const override;
+    Texture2D* mainTexture() const override { return mTexture.get(); }
+    void SetTexture(Texture2D* t) { mTexture = Ref<Texture2D>(t); }
+
+private:
+    friend void RegisterUITypes();
+    Ref<Texture2D> mTexture;
 };
 
 }  // namespace Engine

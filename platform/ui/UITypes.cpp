@@ -86,7 +86,8 @@ void RegisterUITypes() {
             .Method("SetText", &RichTextLabel::SetText);
         TypeInfo::Register<RtlRichTextLabel, RichTextLabel>("Engine.UI.RtlRichTextLabel")
             .Field("forceRtl", &RtlRichTextLabel::mForceRtl);
-        TypeInfo::Register<RichTextSpriteGraphic, Graphic>("Engine.UI.RichTextSpriteGraphic");
+        TypeInfo::Register<RichTextSpriteGraphic, Graphic>("Engine.UI.RichTextSpriteGraphic")
+            .Field("texture", &RichTextSpriteGraphic::mTexture);
         TypeInfo::Register<Image, Graphic>("Engine.UI.Image")
             .Field("sprite", &Image::mSprite)
             .Field("type", &Image::mType)

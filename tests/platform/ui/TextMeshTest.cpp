@@ -296,24 +296,24 @@ TEST_F(TextMeshTest, RichTextTagsStyleTheTextAndMalformedTagsStayText) {
     EXPECT_EQ(visible, 8);
 }
 
-TEST_F(TextMeshTest, ASpriteTagDrawsTheNamedSpriteOnTheLabelsSpriteChild) {
+TEST_F(TextMeshTest, ASpriteTagDrawsTheNamedSpriteOnAChildGraphicOfItsTexture) {
     std::vector<uint8_t> px(16 * 8 * 4, 255);
-    Texture2D tex("icons", 16, 8, px);
-    Sprite star("star", &tex, Rect(8, 0, 8, 8), {0.5f, 0.5f});
+    Texture2D sheet("icons", 16, 8, px), single("coin", 4, 4, std::vector<uint8_t>(64, 255));
+    Sprite star("star", &sheet, Rect(8, 0, 8, 8), {0.5f, 0.5f});
+    Sprite coin("coin", &single, Rect(0, 0, 4, 4), {0.5f, 0.5f});
     RichTextLabel* label = NewText<RichTextLabel>("label", {400, 100});
     label->SetFontSize(20);
-    label->SetSpriteAsset({Ref<Sprite>(&star)});
+    label->SetSpriteAsset({Ref<Sprite>(&star), Ref<Sprite>(&coin)});
     label->SetText("a<sprite name=\"star\">b<sprite name=\"none\"/>c<sprite name=star/>");
 
     UIUpdate::BeforeDraw();
     VertexHelper glyphs;
     label->OnPopulateMesh(glyphs);
     EXPECT_EQ(glyphs.currentVertCount(), 3 * 4);  // a, b, c
-    Transform* child = label->transform()->Find("Sprites");
-    ASSERT_NE(child, nullptr);
-    auto* sprites = child->gameObject()->GetComponent<RichTextSpriteGraphic>();
+    ASSERT_EQ(label->transform()->childCount(), 1);
+    auto* sprites = label->transform()->GetChild(0)->gameObject()->GetComponent<RichTextSpriteGraphic>();
     ASSERT_NE(sprites, nullptr);
-    EXPECT_EQ(sprites->mainTexture(), &tex);
+    EXPECT_EQ(sprites->mainTexture(), &sheet);
     VertexHelper vh;
     sprites->OnPopulateMesh(vh);
     ASSERT_EQ(vh.currentVertCount(), 2 * 4);  // the unknown sprite takes no room and draws nothing
@@ -327,10 +327,19 @@ TEST_F(TextMeshTest, ASpriteTagDrawsTheNamedSpriteOnTheLabelsSpriteChild) {
     EXPECT_GT(v[0].position.x, q[0].v[2].position.x - 0.5f);
     const TextQuad& b = q[22];
     EXPECT_LT(v[2].position.x, b.v[0].position.x + 0.5f);
-    // Made once.
-    label->SetText("<sprite name=\"star\">");
+
+    // A sprite of another texture gets a graphic of its own; the first is kept.
+    label->SetText("<sprite name=\"coin\"><sprite name=\"star\">");
     UIUpdate::BeforeDraw();
-    EXPECT_EQ(label->transform()->childCount(), 1);
+    ASSERT_EQ(label->transform()->childCount(), 2);
+    auto* coins = label->transform()->GetChild(1)->gameObject()->GetComponent<RichTextSpriteGraphic>();
+    EXPECT_EQ(coins->mainTexture(), &single);
+    coins->OnPopulateMesh(vh);
+    EXPECT_EQ(vh.currentVertCount(), 4);
+    sprites->OnPopulateMesh(vh);
+    EXPECT_EQ(vh.currentVertCount(), 4);
+    UIUpdate::BeforeDraw();
+    EXPECT_EQ(label->transform()->childCount(), 2);
 }
 
 TEST_F(TextMeshTest, SettersMarkTheMeshDirtyAndAnUnchangedTextStaysClean) {
