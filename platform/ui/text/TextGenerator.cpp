@@ -43,6 +43,7 @@ struct Placed {
     bool inAtlas = false;
     AtlasRect rect;
     Color color;
+    bool ownColor = true;
     int sprite = -1;
     int face = -1;
     uint32_t glyph = 0;
@@ -105,7 +106,23 @@ void Shape(const FontFace& f, const std::vector<uint32_t>& cps, int start, int e
 bool TextGenerator::IsCurrent() const { return mValid && mGeneration == FontEngine::Instance().atlas().generation(); }
 
 void TextGenerator::Populate(const std::string& text, const TextGenerationSettings& settings) {
-    if (IsCurrent() && text == mText && settings == mSettings) return;
+    if (IsCurrent() && text == mText && settings.SameLayout(mSettings)) {
+        if (settings.color == mSettings.color) return;
+        // Only the colour changed: recolour in place (tag colours and sprites keep theirs, with the new alpha).
+        if (mSettings.color.a > 0) {
+            const float alpha = settings.color.a / mSettings.color.a;
+            for (size_t i = 0; i < mQuads.size(); ++i)
+                for (UIVertex& v : mQuads[i].v) {
+                    if (mOwnColor[i]) {
+                        v.color = settings.color;
+                    } else {
+                        v.color.a *= alpha;
+                    }
+                }
+            mSettings.color = settings.color;
+            return;
+        }
+    }
     GlyphAtlas& atlas = FontEngine::Instance().atlas();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const uint32_t resets = atlas.resets();
@@ -314,9 +331,10 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
                     extra.push_back(pl);
                 }
             };
-            auto colorOf = [&](int item) {
+            auto colorOf = [&](int item, Placed& pl) {
                 const TextStyle& st = parsed.styles[parsed.chars[static_cast<size_t>(items[static_cast<size_t>(item)].src)].style];
-                return st.hasColor ? Color(st.color.r, st.color.g, st.color.b, st.color.a * s.color.a) : s.color;
+                pl.ownColor = !st.hasColor;
+                pl.color = st.hasColor ? Color(st.color.r, st.color.g, st.color.b, st.color.a * s.color.a) : s.color;
             };
             for (const Slice& sl : slices) {
                 const Item& first = items[static_cast<size_t>(sl.start)];
@@ -332,7 +350,7 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
                         const bool trailing = g.item >= te;
                         const GlyphBitmap bm = fe.Glyph(first.face, g.glyph, raster, first.italic);
                         Placed pl;
-                        pl.color = colorOf(g.item);
+                        colorOf(g.item, pl);
                         const float ox = pen + g.dx, oy = baseline + g.dy;
                         if (bm.inAtlas && !trailing) {
                             const float sc = bm.scale * k;
@@ -357,7 +375,7 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
                     const int i = rtl ? sl.end - 1 - t : sl.start + t;
                     const Item& it = items[static_cast<size_t>(i)];
                     Placed pl;
-                    pl.color = colorOf(i);
+                    colorOf(i, pl);
                     pl.x0 = pl.x1 = pen;
                     pl.y0 = pl.y1 = baseline;
                     if (it.face == kBox && i < te) {
@@ -373,6 +391,7 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
                     } else if (it.face == kSprite && it.advance > 0) {
                         pl.sprite = it.sprite;
                         pl.color = Color(1, 1, 1, s.color.a);
+                        pl.ownColor = false;
                         pl.x1 = pen + it.advance;
                         pl.y0 = baseline - it.size * 0.15f;
                         pl.y1 = pl.y0 + it.size;
@@ -400,6 +419,7 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
     };
     mQuads.clear();
     mQuads.reserve(placed.size() + extra.size());
+    mOwnColor.clear();
     Vector3 last(offsetX(0), top - (lineCount ? ascRatio * s.fontSize : 0), 0);
     auto emit = [&](const Placed& pl, int character) {
         TextQuad q;
@@ -423,6 +443,7 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
             for (UIVertex& v : q.v) v = UIVertex::Make(last, s.color, {0, 0});
         }
         mQuads.push_back(q);
+        mOwnColor.push_back(!pl.has || pl.ownColor);
     };
     for (int i = 0; i < nChars; ++i) emit(placed[static_cast<size_t>(i)], i);
     for (const Placed& pl : extra) emit(pl, -1);

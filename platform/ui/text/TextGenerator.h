@@ -24,8 +24,10 @@ struct TextGenerationSettings {
     Rect rect;
     // Width over height of a named sprite, or ≤ 0 when the atlas has no such sprite.
     std::function<float(const std::string&)> spriteAspect;
-    bool operator==(const TextGenerationSettings& o) const {
-        return fontSize == o.fontSize && color == o.color && alignment == o.alignment && richText == o.richText &&
+    bool operator==(const TextGenerationSettings& o) const { return color == o.color && SameLayout(o); }
+    // Equal but for the colour.
+    bool SameLayout(const TextGenerationSettings& o) const {
+        return fontSize == o.fontSize && alignment == o.alignment && richText == o.richText &&
                sprites == o.sprites && wrap == o.wrap && lineSpacing == o.lineSpacing &&
                rightToLeft == o.rightToLeft && rect == o.rect;
     }
@@ -68,6 +70,7 @@ private:
     TextGenerationSettings mSettings;
     uint32_t mGeneration = 0;
     std::vector<TextQuad> mQuads;
+    std::vector<bool> mOwnColor;  // per quad: coloured by the settings (not by a tag or as a sprite)
     std::vector<std::string> mSpriteNames;
     int mCharacterCount = 0;
     int mLineCount = 0;

@@ -366,6 +366,24 @@ TEST_F(TextMeshTest, SettersMarkTheMeshDirtyAndAnUnchangedTextStaysClean) {
     EXPECT_TRUE(t->verticesDirty());
 }
 
+TEST_F(TextMeshTest, ANewColourRecoloursTheTextButNotItsTaggedParts) {
+    TextGenerator g;
+    auto s = Settings({0, 0, 300, 100});
+    g.Populate("a<color=#00ff00>b</color>", s);
+    s.color = Color(1, 0, 0, 0.5f);
+    g.Populate("a<color=#00ff00>b</color>", s);
+    const auto& q = g.quads();
+    EXPECT_EQ(q[0].v[2].color, Color(1, 0, 0, 0.5f));
+    EXPECT_EQ(q[16].v[2].color, Color(0, 1, 0, 0.5f));
+    TextGenerator fresh;
+    fresh.Populate("a<color=#00ff00>b</color>", s);
+    for (size_t i = 0; i < q.size(); ++i)
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(q[i].v[k].color, fresh.quads()[i].v[k].color);
+            EXPECT_EQ(q[i].v[k].position, fresh.quads()[i].v[k].position);
+        }
+}
+
 TEST_F(TextMeshTest, PreferredSizesOfText) {
     Text* t = NewText<Text>("t", {60, 100});
     t->SetFontSize(20);
