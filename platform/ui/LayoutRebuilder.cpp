@@ -7,6 +7,7 @@
 #include "platform/core/Transform.h"
 #include "platform/ui/ILayoutElement.h"
 #include "platform/ui/LayoutGroup.h"
+#include "platform/ui/UIUpdate.h"
 
 namespace Engine {
 
@@ -77,6 +78,7 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
 
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
     if (!IsAlive(rect)) return;
+    UIUpdate::AttachToWorld();
     RectTransform* root = rect;
     for (Transform* p = rect->parent(); p && HasGroup(p); p = p->parent())
         if (auto* rp = dynamic_cast<RectTransform*>(p)) root = rp;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/World.h"
 #include "platform/ui/ILayoutElement.h"
 #include "platform/ui/LayoutRebuilder.h"
 #include "platform/ui/text/FontEngine.h"
@@ -25,7 +26,16 @@ std::vector<Entry>& Elements() {
 
 }  // namespace
 
+void UIUpdate::AttachToWorld() {
+    static unsigned long long attached = 0;
+    World* w = World::Current();
+    if (!w || w->Serial() == attached) return;
+    attached = w->Serial();
+    w->AddHook(FramePhase::Render, [] { BeforeDraw(); });
+}
+
 void UIUpdate::Register(Object* owner, ICanvasElement* element) {
+    AttachToWorld();
     auto& v = Elements();
     for (const Entry& e : v)
         if (e.element == element) return;

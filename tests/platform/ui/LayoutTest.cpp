@@ -192,6 +192,18 @@ TEST_F(LayoutTest, GroupsArrangeChildrenAddedLaterBeforeTheNextDraw) {
     EXPECT_FLOAT_EQ(InParent(b).yMax(), 25);
 }
 
+TEST_F(LayoutTest, TheFrameRunsPendingLayoutWithNothingDrawn) {
+    RectTransform* root = NewRect("list", {100, 10});
+    root->gameObject()->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    root->gameObject()->AddComponent<VerticalLayoutGroup>()->SetChildForceExpandHeight(false);
+    NewRect("a", {100, 30}, root);
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(root->rect().height, 30);
+    NewRect("b", {100, 20}, root);
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(root->rect().height, 50);
+}
+
 TEST_F(LayoutTest, TextAndImagesReportPreferredSizesToGroups) {
     RectTransform* root = NewRect("row", {500, 100});
     auto* group = root->gameObject()->AddComponent<HorizontalLayoutGroup>();
