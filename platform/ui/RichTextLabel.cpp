@@ -77,7 +77,7 @@ TextGenerationSettings RichTextLabel::GetGenerationSettings(Rect rect) const {
 }
 
 const TextGenerator& RichTextLabel::textInfo() {
-    mGenerator.Populate(mText, GetGenerationSettings(CurrentRect()));
+    mGenerator.PopulateFrom(mHeightGenerator, mText, GetGenerationSettings(CurrentRect()));
     return mGenerator;
 }
 

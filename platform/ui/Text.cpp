@@ -51,14 +51,14 @@ TextGenerationSettings Text::GetGenerationSettings(Rect rect) const {
 }
 
 const TextGenerator& Text::cachedTextGenerator() {
-    mGenerator.Populate(mText, GetGenerationSettings(CurrentRect()));
+    mGenerator.PopulateFrom(mHeightGenerator, mText, GetGenerationSettings(CurrentRect()));
     return mGenerator;
 }
 
 void Text::PrepareForDraw() {
     const Rect r = CurrentRect();
     if (!(r == mMeshRect) || !mGenerator.IsCurrent()) SetVerticesDirty();
-    if (verticesDirty()) mGenerator.Populate(mText, GetGenerationSettings(r));
+    if (verticesDirty()) mGenerator.PopulateFrom(mHeightGenerator, mText, GetGenerationSettings(r));
 }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {

@@ -103,6 +103,52 @@ void Shape(const FontFace& f, const std::vector<uint32_t>& cps, int start, int e
 
 }  // namespace
 
+float TextGenerator::OffsetX(const TextGenerationSettings& s, int line) const {
+    const float w = line < static_cast<int>(mLineWidths.size()) ? mLineWidths[static_cast<size_t>(line)] : 0;
+    const int col = AnchorColumn(s.alignment);
+    return col == 0 ? s.rect.xMin() : col == 1 ? s.rect.center().x - w / 2 : s.rect.xMax() - w;
+}
+
+float TextGenerator::Top(const TextGenerationSettings& s) const {
+    const int row = AnchorRow(s.alignment);
+    return row == 0 ? s.rect.yMax() : row == 1 ? s.rect.center().y + mHeight / 2 : s.rect.yMin() + mHeight;
+}
+
+bool TextGenerationSettings::SameLines(const TextGenerationSettings& o) const {
+    const bool wraps = wrap && rect.width > 0, otherWraps = o.wrap && o.rect.width > 0;
+    return fontSize == o.fontSize && richText == o.richText && sprites == o.sprites && lineSpacing == o.lineSpacing &&
+           rightToLeft == o.rightToLeft && wraps == otherWraps && (!wraps || rect.width == o.rect.width);
+}
+
+void TextGenerator::PopulateFrom(const TextGenerator& other, const std::string& text, const TextGenerationSettings& s) {
+    if (IsCurrent() && text == mText && s.SameLayout(mSettings)) return Populate(text, s);
+    if (!other.IsCurrent() || other.mText != text || !s.SameLines(other.mSettings)) return Populate(text, s);
+    // The same lines elsewhere: only the alignment in the rect differs.
+    mQuads = other.mQuads;
+    mOwnColor = other.mOwnColor;
+    mSpriteNames = other.mSpriteNames;
+    mLineWidths = other.mLineWidths;
+    mCharacterCount = other.mCharacterCount;
+    mLineCount = other.mLineCount;
+    mWidth = other.mWidth;
+    mHeight = other.mHeight;
+    const float dy = Top(s) - other.Top(other.mSettings);
+    for (TextQuad& q : mQuads) {
+        const float dx = OffsetX(s, q.line) - other.OffsetX(other.mSettings, q.line);
+        for (UIVertex& v : q.v) {
+            v.position.x += dx;
+            v.position.y += dy;
+        }
+    }
+    mText = text;
+    mSettings = other.mSettings;
+    mSettings.rect = s.rect;
+    mSettings.alignment = s.alignment;
+    mGeneration = other.mGeneration;
+    mValid = true;
+    Populate(text, s);  // a colour of its own, if any
+}
+
 bool TextGenerator::IsCurrent() const { return mValid && mGeneration == FontEngine::Instance().atlas().generation(); }
 
 void TextGenerator::Populate(const std::string& text, const TextGenerationSettings& settings) {
@@ -410,20 +456,19 @@ void TextGenerator::Layout(const std::string& text, const TextGenerationSettings
     mWidth = lineCount == 0 ? 0 : *std::max_element(lineWidths.begin(), lineWidths.end());
 
     // Alignment in the rect.
-    const Rect& r = s.rect;
-    const int row = AnchorRow(s.alignment), col = AnchorColumn(s.alignment);
-    const float top = row == 0 ? r.yMax() : row == 1 ? r.center().y + height / 2 : r.yMin() + height;
-    auto offsetX = [&](int line) {
-        const float w = lineWidths.empty() ? 0 : lineWidths[static_cast<size_t>(line)];
-        return col == 0 ? r.xMin() : col == 1 ? r.center().x - w / 2 : r.xMax() - w;
-    };
+    mLineWidths = lineWidths;
+    const float top = Top(s);
+    auto offsetX = [&](int line) { return OffsetX(s, line); };
     mQuads.clear();
     mQuads.reserve(placed.size() + extra.size());
     mOwnColor.clear();
     Vector3 last(offsetX(0), top - (lineCount ? ascRatio * s.fontSize : 0), 0);
+    int lastLine = 0;
     auto emit = [&](const Placed& pl, int character) {
         TextQuad q;
         q.character = character;
+        if (pl.has) lastLine = pl.line;
+        q.line = lastLine;
         if (pl.has) {
             const float dx = offsetX(pl.line);
             const float x0 = pl.x0 + dx, x1 = pl.x1 + dx, y0 = pl.y0 + top, y1 = pl.y1 + top;

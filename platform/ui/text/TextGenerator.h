@@ -25,6 +25,8 @@ struct TextGenerationSettings {
     // Width over height of a named sprite, or ≤ 0 when the atlas has no such sprite.
     std::function<float(const std::string&)> spriteAspect;
     bool operator==(const TextGenerationSettings& o) const { return color == o.color && SameLayout(o); }
+    // Lays out the same lines (the rect's height, position and the alignment aside).
+    bool SameLines(const TextGenerationSettings& o) const;
     // Equal but for the colour.
     bool SameLayout(const TextGenerationSettings& o) const {
         return fontSize == o.fontSize && alignment == o.alignment && richText == o.richText &&
@@ -38,6 +40,7 @@ struct TextQuad {
     int character = -1;  // index of the source character
     int sprite = -1;     // a sprite quad: index into spriteNames()
     bool visible = false;
+    int line = 0;        // the line it is on
     int face = -1;       // the font face of a glyph (FontEngine), -1 for boxes, sprites and empty quads
     uint32_t glyph = 0;  // its glyph id in that face
 };
@@ -46,6 +49,8 @@ class TextGenerator {
 public:
     // Lays `text` out; the same text and settings again (and an unchanged atlas) reuse the last result.
     void Populate(const std::string& text, const TextGenerationSettings& settings);
+    // The same, moving the quads of `other` into place when it laid out the same lines of the same text.
+    void PopulateFrom(const TextGenerator& other, const std::string& text, const TextGenerationSettings& settings);
     // Width of the text unwrapped, and its height wrapped at `width` (this generator serves as their cache).
     float PreferredWidth(const std::string& text, TextGenerationSettings settings);
     float PreferredHeight(const std::string& text, TextGenerationSettings settings, float width);
@@ -64,13 +69,16 @@ public:
 
 private:
     void Layout(const std::string& text, const TextGenerationSettings& s);
+    float OffsetX(const TextGenerationSettings& s, int line) const;
+    float Top(const TextGenerationSettings& s) const;
 
     bool mValid = false;
     std::string mText;
     TextGenerationSettings mSettings;
     uint32_t mGeneration = 0;
     std::vector<TextQuad> mQuads;
-    std::vector<bool> mOwnColor;  // per quad: coloured by the settings (not by a tag or as a sprite)
+    std::vector<bool> mOwnColor;
+    std::vector<float> mLineWidths;  // per quad: coloured by the settings (not by a tag or as a sprite)
     std::vector<std::string> mSpriteNames;
     int mCharacterCount = 0;
     int mLineCount = 0;

@@ -384,6 +384,30 @@ TEST_F(TextMeshTest, ANewColourRecoloursTheTextButNotItsTaggedParts) {
         }
 }
 
+TEST_F(TextMeshTest, LinesLaidOutForTheSizeAreMovedIntoEachAlignment) {
+    const std::string text = "first line\nsecond, <b>longer</b> line 中文";
+    TextGenerator measured;
+    auto base = Settings({0, 0, 120, 0});
+    measured.Populate(text, base);
+    for (int a = 0; a < 9; ++a) {
+        SCOPED_TRACE(a);
+        auto s = Settings({-70, -40, 120, 90});
+        s.alignment = static_cast<TextAnchor>(a);
+        s.color = Color(0, 0, 1, 1);
+        TextGenerator moved, fresh;
+        moved.PopulateFrom(measured, text, s);
+        fresh.Populate(text, s);
+        ASSERT_EQ(moved.quads().size(), fresh.quads().size());
+        for (size_t i = 0; i < fresh.quads().size(); ++i)
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(moved.quads()[i].v[k].position.x, fresh.quads()[i].v[k].position.x, 1e-3f);
+                EXPECT_NEAR(moved.quads()[i].v[k].position.y, fresh.quads()[i].v[k].position.y, 1e-3f);
+                EXPECT_EQ(moved.quads()[i].v[k].color, fresh.quads()[i].v[k].color);
+                EXPECT_EQ(moved.quads()[i].v[k].uv0, fresh.quads()[i].v[k].uv0);
+            }
+    }
+}
+
 TEST_F(TextMeshTest, PreferredSizesOfText) {
     Text* t = NewText<Text>("t", {60, 100});
     t->SetFontSize(20);
