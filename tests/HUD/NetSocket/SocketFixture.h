@@ -1,0 +1,64 @@
+#pragma once
+// A world, a Lua state with Host.Net.Socket, fresh id counters and a log capture; frames run in real time
+// (the clients' I/O does) until a condition holds.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "HUD/Common/Net/Socket/Manager.h"
+#include "HUD/Common/Net/Socket/SocketLua.h"
+#include "HUD/Common/Net/Socket/Tcp.h"
+#include "HUD/Common/Net/Socket/WebSocket.h"
+#include "platform/core/Debug.h"
+#include "platform/lua/Lua.h"
+#include "support/EngineFixture.h"
+
+class SocketFixture : public TestSupport::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        lua = std::make_unique<Engine::Lua::LuaState>();
+        Net::Socket::PublishSocketToLua(*lua);
+        Net::Socket::Tcp::_tcpIdCounter = 0;
+        Net::Socket::WebSocket::_tcpIdCounter = 0;
+        log = std::make_unique<Engine::LogCapture>();
+    }
+    void TearDown() override {
+        // The manager holds callbacks with script functions: it goes before the state.
+        if (auto* m = Net::Socket::Manager::Instance()) Engine::Object::DestroyImmediate(m->gameObject());
+        log.reset();
+        lua.reset();
+        EngineFixture::TearDown();
+    }
+    void Run(const std::string& chunk) { lua->DoString(chunk, "test"); }
+    template <class T = bool>
+    T Eval(const std::string& expr) {
+        return lua->Eval<T>("return " + expr, "test");
+    }
+    // Ticks (1 ms apart in real time) until the Lua expression is true.
+    bool Until(const std::string& expr, int maxFrames = 5000) {
+        return RunUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return Eval(expr);
+            },
+            maxFrames);
+    }
+    // Ticks for about ms milliseconds of real time.
+    void Settle(int ms = 50) {
+        for (int i = 0; i < ms; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            RunFrames(1);
+        }
+    }
+    bool Logged(const std::string& line) const { return log->Contains(line, Engine::LogType::Error); }
+    size_t CountLogged(const std::string& line) const {
+        size_t n = 0;
+        for (const auto& m : log->Messages()) n += m.condition == line;
+        return n;
+    }
+
+    std::unique_ptr<Engine::Lua::LuaState> lua;
+    std::unique_ptr<Engine::LogCapture> log;
+};
