@@ -8,6 +8,7 @@
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerTypes.h"
 #include "HUD/Common/LuaBehaviour/LuaBehaviourTypes.h"
 #include "HUD/Common/LuaCallJava/LuaCallJavaLua.h"
+#include "HUD/Common/Net/Socket/SocketLua.h"
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
@@ -48,6 +49,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::Database::PublishDataBaseToLua);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishFileSystem);
     EasyLuaGlobal::AddPublisher(Engine::PublishUI);
+    EasyLuaGlobal::AddPublisher(Net::Socket::PublishSocketToLua);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
 }

@@ -1,10 +1,15 @@
 #pragma once
 // A world, a Lua state with Host.Net.Socket, fresh id counters and a log capture; frames run in real time
 // (the clients' I/O does) until a condition holds.
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HUD/Common/Net/Socket/Manager.h"
 #include "HUD/Common/Net/Socket/SocketLua.h"
@@ -62,3 +67,23 @@ protected:
     std::unique_ptr<Engine::Lua::LuaState> lua;
     std::unique_ptr<Engine::LogCapture> log;
 };
+
+// Fixed-size blocks: "<thread>:<seq>" then a fill letter of the thread; whole blocks in order per thread.
+inline void CheckBlocks(const std::vector<std::string>& blocks, int threads, int perThread) {
+    std::map<int, int> next;
+    for (const auto& b : blocks) {
+        const int thread = b[0] - '0';
+        const int seq = std::stoi(b.substr(2, 6));
+        ASSERT_EQ(b.find_first_not_of(static_cast<char>('a' + thread), 8), std::string::npos) << "torn block";
+        ASSERT_EQ(seq, next[thread]) << "thread " << thread;
+        ++next[thread];
+    }
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(next[t], perThread);
+}
+
+inline std::string Block(int thread, int seq, size_t size) {
+    char head[9];
+    std::snprintf(head, sizeof head, "%d:%06d", thread, seq);
+    return std::string(head, 8) + std::string(size - 8, static_cast<char>('a' + thread));
+}
+

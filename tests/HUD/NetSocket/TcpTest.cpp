@@ -1,8 +1,6 @@
 // Script TCP clients against real peers on 127.0.0.1, driven from Lua.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "SocketFixture.h"
 #include "support/peers/TcpPeer.h"
 
@@ -158,25 +156,6 @@ TEST_F(TcpTest, SecondOpenClosesThePreviousConnection) {
     EXPECT_TRUE(Eval("t:Send('after')"));
     ASSERT_TRUE(Until("got == 'after'"));
     EXPECT_EQ(peer.Connections(), 2u);
-}
-
-// Fixed-size blocks: "<thread>:<seq>" then a fill letter of the thread; whole blocks in order per thread.
-void CheckBlocks(const std::vector<std::string>& blocks, int threads, int perThread) {
-    std::map<int, int> next;
-    for (const auto& b : blocks) {
-        const int thread = b[0] - '0';
-        const int seq = std::stoi(b.substr(2, 6));
-        ASSERT_EQ(b.find_first_not_of(static_cast<char>('a' + thread), 8), std::string::npos) << "torn block";
-        ASSERT_EQ(seq, next[thread]) << "thread " << thread;
-        ++next[thread];
-    }
-    for (int t = 0; t < threads; ++t) EXPECT_EQ(next[t], perThread);
-}
-
-std::string Block(int thread, int seq, size_t size) {
-    char head[9];
-    std::snprintf(head, sizeof head, "%d:%06d", thread, seq);
-    return std::string(head, 8) + std::string(size - 8, static_cast<char>('a' + thread));
 }
 
 TEST_F(TcpTest, SendsFromTwoThreadsArriveWholeAndInOrderThroughASlowReader) {

@@ -30,6 +30,9 @@ public:
     virtual bool IsAvailable() = 0;
     virtual void Close() = 0;
 
+    // The manager has dropped the client: its callbacks go (they may hold the script objects that hold it).
+    virtual void Dropped() { ClearCallbacks(); }
+
     // Drops the four callbacks (and with them the script functions they hold).
     void ClearCallbacks() {
         onClose = nullptr;

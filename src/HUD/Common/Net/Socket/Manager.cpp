@@ -31,8 +31,7 @@ void Manager::Update() {
         if (_sockets[i]->IsDepraved()) depraved.insert(_sockets[i].get());
     for (ISocket* s : depraved) {
         auto it = std::find_if(_sockets.begin(), _sockets.end(), [s](const auto& p) { return p.get() == s; });
-        // A dropped client's callbacks go with it: they may hold the script objects that hold the client.
-        (*it)->ClearCallbacks();
+        (*it)->Dropped();
         _sockets.erase(it);
     }
     // Clients registered during the walk sit after the start index: their first tick is the next frame's.

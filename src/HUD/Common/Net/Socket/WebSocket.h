@@ -36,6 +36,8 @@ public:
     bool IsDepraved() override { return _depraved; }
     bool IsAvailable() override;
     void Close() override;
+    // The callbacks stay for the close event, which still comes (and then clears them).
+    void Dropped() override {}
 
     // The (bytes, text) a message gives the script: text is the bytes as UTF-8, U+FFFD for invalid sequences.
     static std::optional<std::string> MessageText(const std::vector<std::uint8_t>& data);
