@@ -5,6 +5,7 @@
 
 #include "SocketFixture.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/WebSocketClient.h"
 #include "support/peers/TestCa.h"
 #include "support/peers/WebSocketPeer.h"
 
@@ -220,6 +221,25 @@ TEST_F(WebSocketTest, SendingWhileClosingIsClean) {
     sender.join();
     EXPECT_FALSE(ws->IsAvailable());
     EXPECT_FALSE(ws->SendText("late"));
+}
+
+TEST_F(WebSocketTest, DroppingAPlatformClientMidConnectOrMidTransferIsSafe) {
+    Peer peer;
+    for (int i = 0; i < 10; ++i) {
+        auto connecting = std::make_unique<Engine::Net::WebSocketClient>(peer.Url());
+        connecting->Connect();
+        connecting.reset();
+
+        auto busy = std::make_unique<Engine::Net::WebSocketClient>(peer.Url());
+        bool opened = false;
+        busy->OnOpen = [&] { opened = true; };
+        busy->Connect();
+        ASSERT_TRUE(RunUntil([&] { return opened; }, 100000));
+        for (int k = 0; k < 4; ++k) busy->Send(std::vector<std::uint8_t>(1 << 20, 'b'));
+        busy.reset();
+        RunFrames(1);
+    }
+    EXPECT_TRUE(peer.WaitEnded(10));
 }
 
 class SecureWebSocketTest : public WebSocketTest {

@@ -70,6 +70,7 @@ struct WebSocketPeer::Impl : std::enable_shared_from_this<WebSocketPeer::Impl> {
 
 namespace {
 
+// Over bare sockets: raw fault frames are written beside the WebSocket layer, which a timed stream would refuse.
 template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
@@ -79,7 +80,7 @@ public:
 
     void Start() {
         auto self = this->shared_from_this();
-        if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        if constexpr (std::is_same_v<Stream, tcp::socket>) {
             ReadRequest();
         } else {
             mWs.next_layer().async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
@@ -97,7 +98,7 @@ public:
 
     void Stop() override {
         beast::error_code ignored;
-        beast::get_lowest_layer(mWs).socket().close(ignored);
+        beast::get_lowest_layer(mWs).close(ignored);
         mTimer.cancel();
     }
 
@@ -165,8 +166,8 @@ private:
                 break;
             case Item::Drop: {
                 beast::error_code ignored;
-                beast::get_lowest_layer(mWs).socket().shutdown(tcp::socket::shutdown_both, ignored);
-                beast::get_lowest_layer(mWs).socket().close(ignored);
+                beast::get_lowest_layer(mWs).shutdown(tcp::socket::shutdown_both, ignored);
+                beast::get_lowest_layer(mWs).close(ignored);
                 asio::post(mPeer->context, [done] { done(asio::error::operation_aborted); });
                 break;
             }
@@ -199,11 +200,11 @@ void WebSocketPeer::Impl::Accept() {
     acceptor.async_accept([self](beast::error_code ec, tcp::socket socket) {
         if (ec) return;
         if (self->ssl) {
-            auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(self, std::move(socket), *self->ssl);
+            auto s = std::make_shared<Session<asio::ssl::stream<tcp::socket>>>(self, std::move(socket), *self->ssl);
             self->sessions.push_back(s);
             s->Start();
         } else {
-            auto s = std::make_shared<Session<beast::tcp_stream>>(self, std::move(socket));
+            auto s = std::make_shared<Session<tcp::socket>>(self, std::move(socket));
             self->sessions.push_back(s);
             s->Start();
         }
