@@ -51,6 +51,7 @@ void BM_RawBeastRoundTrip(benchmark::State& state) {
     boost::asio::ip::tcp::resolver resolver(ioc);
     beast::websocket::stream<boost::asio::ip::tcp::socket> ws(ioc);
     boost::asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(EchoPeer().Port())));
+    ws.next_layer().set_option(boost::asio::ip::tcp::no_delay(true));
     ws.handshake("127.0.0.1", "/");
     ws.binary(true);
     const std::string payload(static_cast<size_t>(state.range(0)), 'p');

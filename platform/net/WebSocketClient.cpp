@@ -170,6 +170,9 @@ private:
         auto self = Self();
         beast::get_lowest_layer(mWs).async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
             if (ec) return self->Finish(ec);
+            // Messages go out at once (no waiting for the peer's acknowledgement of the last segment).
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->mWs).socket().set_option(tcp::no_delay(true), ignored);
             self->SecureLayer();
         });
     }
@@ -196,6 +199,8 @@ private:
         beast::get_lowest_layer(mWs).expires_never();
         mWs.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         mWs.read_message_max(WebSocketClient::kMaxMessageBytes);
+        // Masked messages go out in 64 KiB writes rather than 4 KiB ones.
+        mWs.write_buffer_bytes(64 * 1024);
         mWs.async_handshake(mAddress.hostHeader, mAddress.target, [self](beast::error_code ec) {
             if (ec) return self->Finish(ec);
             if (self->mCloseRequested) return self->SendClose();

@@ -53,6 +53,7 @@ void TcpPeer::AcceptLoop() {
         mImpl->acceptor.accept(conn->socket, ec);
         std::lock_guard lock(mMutex);
         if (ec || mStopping) return;
+        conn->socket.set_option(tcp::no_delay(true), ec);
         mConns.push_back(conn);
         mThreads.emplace_back([this, conn] { Serve(conn); });
         mChanged.notify_all();

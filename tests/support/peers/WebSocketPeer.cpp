@@ -199,6 +199,7 @@ void WebSocketPeer::Impl::Accept() {
     auto self = shared_from_this();
     acceptor.async_accept([self](beast::error_code ec, tcp::socket socket) {
         if (ec) return;
+        socket.set_option(tcp::no_delay(true), ec);
         if (self->ssl) {
             auto s = std::make_shared<Session<asio::ssl::stream<tcp::socket>>>(self, std::move(socket), *self->ssl);
             self->sessions.push_back(s);

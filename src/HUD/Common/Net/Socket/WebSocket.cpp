@@ -1,5 +1,7 @@
 #include "HUD/Common/Net/Socket/WebSocket.h"
 
+#include <algorithm>
+
 #include "BaseFrame/Common/Utf8Text.h"
 #include "HUD/Common/Net/Socket/Manager.h"
 #include "platform/core/Debug.h"
@@ -26,6 +28,9 @@ void WebSocket::Log(const std::string& message) const {
 }
 
 std::optional<std::string> WebSocket::MessageText(const std::vector<std::uint8_t>& data) {
+    // ASCII (the common case) is its own text.
+    if (std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b < 0x80; }))
+        return std::string(data.begin(), data.end());
     return Tarvik::Utf8Text::DecodeLossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
