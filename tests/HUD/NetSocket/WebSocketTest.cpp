@@ -66,6 +66,19 @@ TEST_F(WebSocketTest, TextAndBinaryMessagesGiveBytesAndTheirUtf8Text) {
     EXPECT_EQ(Eval<std::string>("recvs[2].text"), std::string("\xEF\xBF\xBD" "A\0", 5));
 }
 
+TEST_F(WebSocketTest, EveryQueuedEventIsDeliveredInOneFrame) {
+    Peer peer(Quiet());
+    OpenClient(peer.Url());
+    for (const char* m : {"a", "b", "c"}) peer.Send(m, true);
+    peer.SendClose();
+    // The close handshake ends once the client has read everything before it.
+    ASSERT_TRUE(peer.WaitEnded(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RunFrames(1);
+    EXPECT_EQ(Eval<std::string>("recvs[1].text .. recvs[2].text .. recvs[3].text"), "abc");
+    EXPECT_EQ(Eval<int>("closes"), 1);
+}
+
 TEST_F(WebSocketTest, SendsTextAndBinaryAndTheProxyLine) {
     Peer peer(Quiet());
     MakeClient(peer.Url());
