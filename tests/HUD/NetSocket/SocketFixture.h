@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,15 @@ protected:
             [&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return Eval(expr);
+            },
+            maxFrames);
+    }
+    // Ticks (1 ms apart in real time) until pred() holds.
+    bool Wait(const std::function<bool()>& pred, int maxFrames = 5000) {
+        return RunUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return pred();
             },
             maxFrames);
     }

@@ -162,10 +162,7 @@ TEST_F(TcpTest, SendsFromTwoThreadsArriveWholeAndInOrderThroughASlowReader) {
     Peer peer(Peer::Mode::SlowReader);
     auto tcp = Net::Socket::Tcp::Create("127.0.0.1", peer.Port(), "s");
     tcp->Open();
-    ASSERT_TRUE(RunUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return tcp->IsAvailable();
-    }));
+    ASSERT_TRUE(Wait([&] { return tcp->IsAvailable(); }));
     constexpr int kPerThread = 100;
     constexpr size_t kSize = 4096;
     std::vector<std::thread> senders;
@@ -189,7 +186,7 @@ TEST_F(TcpTest, DroppingAClientMidTransferIsSafe) {
     for (int i = 0; i < 20; ++i) {
         auto tcp = Net::Socket::Tcp::Create("127.0.0.1", peer.Port(), "d");
         tcp->Open();
-        RunUntil([&] { return tcp->IsAvailable(); }, 100000);
+        ASSERT_TRUE(Wait([&] { return tcp->IsAvailable(); }));
         std::vector<std::uint8_t> big(256 * 1024, 'x');
         tcp->Send(big);
         tcp->Close();

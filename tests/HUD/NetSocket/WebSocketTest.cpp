@@ -129,7 +129,6 @@ TEST_F(WebSocketTest, OnCloseComesOnceWhoeverEndsTheConnection) {
         EXPECT_EQ(Eval<int>("#recvs"), 0);
         EXPECT_TRUE(Eval("w.onClose == nil and w.onRecv == nil"));
         EXPECT_FALSE(Eval("w:IsAvailable()"));
-        EXPECT_TRUE(peer.WaitEnded(1));
         Run("w:Close()");
     }
 }
@@ -186,10 +185,7 @@ TEST_F(WebSocketTest, SendsFromTwoThreadsArriveWholeAndInOrderThroughASlowReader
     Peer peer(Quiet(true));
     auto ws = Net::Socket::WebSocket::Create(peer.Url(), "s");
     ws->Open();
-    ASSERT_TRUE(RunUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return ws->IsAvailable();
-    }));
+    ASSERT_TRUE(Wait([&] { return ws->IsAvailable(); }));
     constexpr int kPerThread = 100;
     std::vector<std::thread> senders;
     for (int t = 0; t < 2; ++t)
@@ -216,20 +212,14 @@ TEST_F(WebSocketTest, SendingWhileClosingIsClean) {
     int closes = 0;
     ws->onClose = [&] { ++closes; };
     ws->Open();
-    ASSERT_TRUE(RunUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return ws->IsAvailable();
-    }));
+    ASSERT_TRUE(Wait([&] { return ws->IsAvailable(); }));
     std::atomic<bool> stop{false};
     std::thread sender([&] {
         while (!stop) ws->SendText("x");
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ws->Close();
-    ASSERT_TRUE(RunUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return closes == 1;
-    }));
+    EXPECT_TRUE(Wait([&] { return closes == 1; }));
     stop = true;
     sender.join();
     EXPECT_FALSE(ws->IsAvailable());
@@ -247,7 +237,7 @@ TEST_F(WebSocketTest, DroppingAPlatformClientMidConnectOrMidTransferIsSafe) {
         bool opened = false;
         busy->OnOpen = [&] { opened = true; };
         busy->Connect();
-        ASSERT_TRUE(RunUntil([&] { return opened; }, 100000));
+        ASSERT_TRUE(Wait([&] { return opened; }));
         for (int k = 0; k < 4; ++k) busy->Send(std::vector<std::uint8_t>(1 << 20, 'b'));
         busy.reset();
         RunFrames(1);

@@ -1,8 +1,5 @@
 #include "HUD/Common/Net/Socket/WebSocket.h"
 
-#include <algorithm>
-
-#include "BaseFrame/Common/Utf8Text.h"
 #include "HUD/Common/Net/Socket/Manager.h"
 #include "platform/core/Debug.h"
 #include "platform/net/WebSocketClient.h"
@@ -25,13 +22,6 @@ WebSocket::~WebSocket() = default;
 
 void WebSocket::Log(const std::string& message) const {
     Engine::Debug::LogError("Tcp" + std::to_string(_tcpId) + "【" + _socketName + "】: " + message);
-}
-
-std::optional<std::string> WebSocket::MessageText(const std::vector<std::uint8_t>& data) {
-    // ASCII (the common case) is its own text.
-    if (std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b < 0x80; }))
-        return std::string(data.begin(), data.end());
-    return Tarvik::Utf8Text::DecodeLossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 void WebSocket::Subscribe(WebSocketClient& client) {
