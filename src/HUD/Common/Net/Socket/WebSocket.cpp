@@ -2,11 +2,31 @@
 
 #include "HUD/Common/Net/Socket/Manager.h"
 #include "platform/core/Debug.h"
+#include "platform/core/World.h"
 #include "platform/net/WebSocketClient.h"
 
 namespace Net::Socket {
 
 using Engine::Net::WebSocketClient;
+
+namespace {
+
+// A thread sending through a snapshot may hold the last reference: the client still goes on the main thread
+// (it is part of the frame).
+struct DeleteOnMainThread {
+    Engine::World* world;
+    void operator()(WebSocketClient* client) const {
+        if (!world || Engine::Debug::IsMainThread()) {
+            delete client;
+            return;
+        }
+        // Released after the queued call runs, or with the queue if the world ends first.
+        std::shared_ptr<WebSocketClient> owner(client);
+        world->Post([owner] {});
+    }
+};
+
+}  // namespace
 
 WebSocket::WebSocket(const std::string& addr, const std::string& name)
     : _tcpId(_tcpIdCounter++), _socketName(name), _addr(addr) {}
@@ -79,7 +99,7 @@ bool WebSocket::Open() {
         old->OnClose = nullptr;
         old->Close();
     }
-    auto client = std::make_shared<WebSocketClient>(_addr);
+    std::shared_ptr<WebSocketClient> client(new WebSocketClient(_addr), DeleteOnMainThread{Engine::World::Current()});
     Subscribe(*client);
     _socket.store(client);
     client->Connect();
