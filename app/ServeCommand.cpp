@@ -1,11 +1,15 @@
-// hub serve DIR --port P: a static content server on 127.0.0.1 that logs each request.
+// hub serve DIR --port P [--peers]: a static content server on 127.0.0.1 that logs each request; with --peers
+// also TCP and WebSocket echo peers.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "ContentCommands.h"
 #include "platform/net/ContentServer.h"
+#include "support/peers/TcpPeer.h"
+#include "support/peers/WebSocketPeer.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
@@ -15,10 +19,12 @@ void OnSignal(int) { gStop = 1; }
 int ServeCommand(const std::vector<std::string>& args) {
     std::string dir;
     int port = 8080;
+    bool peers = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help") {
-            std::puts("usage: hub serve DIR [--port P]   (0 picks a free port)");
+            std::puts("usage: hub serve DIR [--port P] [--peers]   (0 picks a free port; --peers also runs TCP and\n"
+                      "       WebSocket echo peers on 127.0.0.1 and prints their addresses)");
             return 0;
         } else if (a == "--port" && i + 1 < args.size()) {
             char* end = nullptr;
@@ -28,6 +34,8 @@ int ServeCommand(const std::vector<std::string>& args) {
                 return 2;
             }
             port = static_cast<int>(v);
+        } else if (a == "--peers") {
+            peers = true;
         } else if (dir.empty() && !a.empty() && a[0] != '-') {
             dir = a;
         } else {
@@ -47,6 +55,14 @@ int ServeCommand(const std::vector<std::string>& args) {
     if (!server.Start(port)) {
         std::fprintf(stderr, "hub serve: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
+    }
+    std::unique_ptr<TestSupport::Peers::TcpPeer> tcpPeer;
+    std::unique_ptr<TestSupport::Peers::WebSocketPeer> wsPeer;
+    if (peers) {
+        tcpPeer = std::make_unique<TestSupport::Peers::TcpPeer>();
+        wsPeer = std::make_unique<TestSupport::Peers::WebSocketPeer>();
+        std::printf("tcp peer %s\n", tcpPeer->Address().c_str());
+        std::printf("websocket peer %s\n", wsPeer->Url().c_str());
     }
     std::printf("serving %s on %s\n", dir.c_str(), server.BaseUrl().c_str());
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "BaseFrame/Common/AppSettings.h"
 #include "BaseFrame/Common/BaseFrameCommonLua.h"
 #include "BaseFrame/FileSystem/FileSystemLua.h"
 #include "BaseFrame/GameStarter/BootTypes.h"
@@ -8,6 +9,7 @@
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/LoggerTypes.h"
 #include "HUD/Common/LuaBehaviour/LuaBehaviourTypes.h"
 #include "HUD/Common/LuaCallJava/LuaCallJavaLua.h"
+#include "HUD/Common/Net/Socket/SocketLua.h"
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/UILua.h"
 #include "platform/ui/UITypes.h"
 #include "platform/core/GameObject.h"
+#include "platform/lua/Lua.h"
 #include "platform/shell/StubShell.h"
 
 namespace HubApp {
@@ -48,6 +51,14 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::Database::PublishDataBaseToLua);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishFileSystem);
     EasyLuaGlobal::AddPublisher(Engine::PublishUI);
+    EasyLuaGlobal::AddPublisher(Net::Socket::PublishSocketToLua);
+    // The demo content reads its peer addresses from the settings named "demo..." (nothing else).
+    EasyLuaGlobal::AddPublisher([](Engine::Lua::LuaState& lua) {
+        Engine::Lua::Publish(lua, "HubApp.DemoSetting", [](const std::string& key) -> std::optional<std::string> {
+            if (key.rfind("demo", 0) != 0) return std::nullopt;
+            return Tarvik::AppSettings::GetValue(key);
+        });
+    });
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
 }

@@ -32,7 +32,7 @@ void PrintHelp() {
         "commands:\n"
         "  run        start the client and tick frames\n"
         "  pack       hub pack SRC OUT: build content packages (hub pack --help)\n"
-        "  serve      hub serve DIR --port P: static content server on 127.0.0.1\n"
+        "  serve      hub serve DIR --port P [--peers]: static content server on 127.0.0.1 (and echo peers)\n"
         "\n"
         "run options (the client boots from the first built-in scene and runs until the scripts quit):\n"
         "  --frames N       stop after N frames\n"

@@ -8,7 +8,7 @@ PACKAGES=(
   liblua5.4-dev
   libsqlcipher-dev sqlcipher
   liblz4-dev
-  libssl-dev
+  libssl-dev openssl
   nlohmann-json3-dev
   libcurl4-openssl-dev curl
   libboost-dev

@@ -15,7 +15,7 @@ sed -i 's/Debug.Log("lobby: started")/Debug.Log("lobby: started (the copy from t
 # Update settings of the platform: the installed application (version 1) is current.
 printf 'forceAppUpdate\t1\nlatestAppVersion\t65537\nupdateAppTipsType\tAlways\n' > "$work/pack/server/Android_settings.txt"
 
-"$hub" serve "$work/pack/server" --port 0 > "$work/serve.out" 2> "$work/serve.log" &
+"$hub" serve "$work/pack/server" --port 0 --peers > "$work/serve.out" 2> "$work/serve.log" &
 server=$!
 trap 'kill $server 2> /dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -25,6 +25,13 @@ done
 url=$(sed -n 's/^serving .* on \(http:[^ ]*\)$/\1/p' "$work/serve.out")
 [ -n "$url" ] || { echo "run-demo: the content server did not start" >&2; exit 1; }
 echo "== content server: $url"
-"$hub" run --cdn "$url" --data "$work/data" --seconds 60 --answer yes
+# The echo peers of the socket demo, named by settings of the run.
+tcp_peer=$(sed -n 's/^tcp peer //p' "$work/serve.out")
+ws_peer=$(sed -n 's/^websocket peer //p' "$work/serve.out")
+echo "== echo peers: tcp $tcp_peer, websocket $ws_peer"
+printf 'demoTcpPeer\t%s\ndemoWebSocketPeer\t%s\n' "$tcp_peer" "$ws_peer" > "$work/settings.txt"
+settings=()
+if "$hub" run --help | grep -q -- '--settings'; then settings=(--settings "$work/settings.txt"); fi
+"$hub" run --cdn "$url" --data "$work/data" --seconds 60 --answer yes "${settings[@]}"
 echo "== requests the content server answered"
 cat "$work/serve.log"
