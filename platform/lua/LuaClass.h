@@ -30,7 +30,8 @@ struct CastPath {
     }
 };
 
-enum class BoxKind : uint8_t { Borrowed, Shared, Engine, Value };
+// Finalized: __gc has run (a box whose finaliser a script called by hand stays unusable).
+enum class BoxKind : uint8_t { Borrowed, Shared, Engine, Value, Finalized };
 constexpr uint32_t kBoxMagic = 0x48756258;
 
 struct ClassInfo;
@@ -44,7 +45,10 @@ struct Box {
     std::shared_ptr<void> owner;
     std::shared_ptr<ObjectLife> life;
 
-    bool Alive() const { return kind != BoxKind::Engine || (life->object && !life->object->IsDestroyed()); }
+    bool Alive() const {
+        if (kind == BoxKind::Engine) return life->object && !life->object->IsDestroyed();
+        return kind != BoxKind::Finalized;
+    }
 };
 
 // Our box at idx, or null for any other value.
@@ -53,6 +57,9 @@ inline Box* ToBox(lua_State* L, int idx) {
     auto* b = static_cast<Box*>(lua_touserdata(L, idx));
     return b->magic == kBoxMagic ? b : nullptr;
 }
+
+// The box of exactly class `type` at idx, alive; raises "<where>: bad self (...)" or the destroyed error otherwise.
+Box* CheckSelf(lua_State* L, int idx, const std::type_info& type, const char* where);
 
 // A property or field: reads push one value, writes take the value at idx.
 struct Accessor {

@@ -615,6 +615,7 @@ R LuaFunction::Call(A&&... args) const {
     Push(s);
     int n = 0;
     ((n += detail::PushValues(s, std::forward<A>(args))), ...);
+    LuaState::ScriptEntry entry(s);
     if (lua_pcall(s, n, detail::ResultCount<R>(), h) != LUA_OK) throw LuaState::From(s).PopError(s);
     return detail::ReadResults<R>(s, h + 1);
 }

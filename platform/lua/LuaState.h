@@ -1,9 +1,11 @@
 #pragma once
-// The one Lua 5.4 state: standard libraries, text-only chunks, globals, the `Host` root table,
-// housekeeping (GC step and references released from other threads) and the module searcher hook.
+// The one Lua 5.4 state: the sandboxed standard libraries, text-only chunks, globals, the `Host` root table,
+// housekeeping (GC step and references released from other threads), the module searcher hook and the
+// deadline of every host->script entry.
 // Include "platform/lua/Lua.h" to use the templates (Call, GetGlobal, SetGlobal).
 #include <lua.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,6 +57,31 @@ class LuaState {
 public:
     // Returns a module's source text, or nothing when the module is not the host's.
     using ModuleSearcher = std::function<std::optional<std::string>(const std::string& module)>;
+    // The path a script may open, or nothing when it lies outside the folders scripts may use.
+    using FileGate = std::function<std::optional<std::string>(const std::string& path)>;
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+    // Lua instructions between two deadline checks.
+    static constexpr int kDeadlineCheckInstructions = 1000;
+    static constexpr const char* kTimedOut = "script timed out";
+
+    // Marks a host->script entry: the outermost one starts the deadline clock, nested ones share it.
+    class ScriptEntry {
+    public:
+        explicit ScriptEntry(lua_State* L) : mState(From(L)) {
+            if (mState.mEntryDepth++ == 0) {
+                mState.mDeadlineStarted = false;
+                mState.mTimedOut = false;
+            }
+        }
+        ~ScriptEntry() {
+            if (--mState.mEntryDepth == 0) mState.mTimedOut = false;
+        }
+        ScriptEntry(const ScriptEntry&) = delete;
+        ScriptEntry& operator=(const ScriptEntry&) = delete;
+
+    private:
+        LuaState& mState;
+    };
 
     LuaState();
     ~LuaState();
@@ -91,6 +118,15 @@ public:
     // Adds a package.searchers entry (after the preload searcher) asking `searcher` for module texts.
     void SetModuleSearcher(ModuleSearcher searcher);
 
+    // Where io.open/io.lines/loadfile/dofile may go; without a gate scripts open no file.
+    void SetFileGate(FileGate gate) { mFileGate = std::move(gate); }
+    const FileGate& fileGate() const { return mFileGate; }
+    // How long one host->script entry may run before the script gets "script timed out"; zero: no limit.
+    void SetTimeLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds timeLimit() const { return mTimeLimit; }
+    // True from the deadline's expiry to the end of the outermost entry (script pcall cannot swallow it).
+    bool TimedOut() const { return mTimedOut; }
+
     // Calls the function at stack slot -(nargs+1) with the message handler; throws LuaError on failure.
     // On success the results are on the stack (nresults may be LUA_MULTRET).
     void PCall(int nargs, int nresults);
@@ -106,7 +142,7 @@ public:
 
 private:
     static int Searcher(lua_State* L);
-    void InstallTextOnlyLoaders();
+    static void DeadlineHook(lua_State* L, lua_Debug* ar);
 
     lua_State* mL = nullptr;
     std::shared_ptr<detail::StateCore> mCore;
@@ -116,6 +152,12 @@ private:
     int mHostRef = LUA_NOREF;
     ModuleSearcher mSearcher;
     bool mSearcherInstalled = false;
+    FileGate mFileGate;
+    std::chrono::milliseconds mTimeLimit = kDefaultTimeLimit;
+    std::chrono::steady_clock::time_point mDeadline;
+    int mEntryDepth = 0;
+    bool mDeadlineStarted = false;
+    bool mTimedOut = false;
 };
 
 }  // namespace Engine::Lua
