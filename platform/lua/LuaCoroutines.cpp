@@ -79,7 +79,7 @@ Routine Drive(LuaRef thread, int nargs) {
         int nres = 0;
         int status;
         {
-            LuaState::ScriptEntry entry(L);
+            LuaState::ScriptEntry entry(co);
             status = lua_resume(co, nullptr, nargs, &nres);
         }
         nargs = 0;

@@ -140,7 +140,8 @@ int PCall(lua_State* L) {
     return FinishPCall(L, status, 0);
 }
 
-// The script's message handler, skipped once the deadline has passed (hooks are off while it runs).
+// The script's message handler, skipped once the deadline has passed (the hook that raised the time-out cannot
+// stop it).
 int GuardedHandler(lua_State* L) {
     if (LuaState::From(L).TimedOut()) return 1;
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -160,6 +161,83 @@ int XPCall(lua_State* L) {
     lua_rotate(L, 3, 2);
     const int status = lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, &FinishPCall);
     return FinishPCall(L, status, 2);
+}
+
+// ---- coroutine.resume/wrap that tell the watchdog which thread runs, and pass a time-out on --------------
+
+// Resumes co with narg values from L; the results (or the error object) moved to L. -1 on error.
+int ResumeOn(lua_State* L, lua_State* co, int narg) {
+    if (!lua_checkstack(co, narg)) {
+        lua_pushliteral(L, "too many arguments to resume");
+        return -1;
+    }
+    lua_xmove(L, co, narg);
+    int nres = 0;
+    int status;
+    {
+        LuaState::RunningThread running(L, co);
+        status = lua_resume(co, L, narg, &nres);
+    }
+    if (status == LUA_OK || status == LUA_YIELD) {
+        if (!lua_checkstack(L, nres + 1)) {
+            lua_pop(co, nres);
+            lua_pushliteral(L, "too many results to resume");
+            return -1;
+        }
+        lua_xmove(co, L, nres);
+        return nres;
+    }
+    lua_xmove(co, L, 1);
+    return -1;
+}
+
+// A time-out inside a coroutine ends the resuming thread too.
+void PassTimeOut(lua_State* L, bool failed) {
+    if (!LuaState::From(L).TimedOut()) return;
+    if (!failed) lua_pushstring(L, LuaState::kTimedOut);
+    lua_error(L);
+}
+
+int Resume(lua_State* L) {
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argexpected(L, co, 1, "coroutine");
+    const int r = ResumeOn(L, co, lua_gettop(L) - 1);
+    PassTimeOut(L, r < 0);
+    if (r < 0) {
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(r + 1));
+    return r + 1;
+}
+
+int WrapCall(lua_State* L) {
+    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+    const int r = ResumeOn(L, co, lua_gettop(L));
+    PassTimeOut(L, r < 0);
+    if (r >= 0) return r;
+    int status = lua_status(co);
+    if (status != LUA_OK && status != LUA_YIELD) {
+        status = lua_resetthread(co);
+        lua_xmove(co, L, 1);
+    }
+    if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+int Wrap(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    lua_pushcclosure(L, &WrapCall, 1);
+    return 1;
 }
 
 // ---- io: open and lines inside the gate's folders --------------------------------------------------------
@@ -248,6 +326,10 @@ void OpenSandboxedLibs(lua_State* L) {
                              {"pcall", &PCall}, {"xpcall", &XPCall}, {nullptr, nullptr}};
     lua_pushglobaltable(L);
     luaL_setfuncs(L, base, 0);
+    lua_pop(L, 1);
+    const luaL_Reg co[] = {{"resume", &Resume}, {"wrap", &Wrap}, {nullptr, nullptr}};
+    lua_getglobal(L, LUA_COLIBNAME);
+    luaL_setfuncs(L, co, 0);
     lua_pop(L, 1);
 
     // require: preloaded modules and the host's searcher only (no files, no C modules).

@@ -6,6 +6,7 @@
 #include "platform/lua/LuaRef.h"
 #include "platform/lua/LuaBuiltins.h"
 #include "platform/lua/LuaSandbox.h"
+#include "platform/lua/LuaWatchdog.h"
 
 namespace Engine::Lua {
 
@@ -41,7 +42,7 @@ LuaState::LuaState() : mCore(std::make_shared<detail::StateCore>()) {
     mCore->mainThread = std::this_thread::get_id();
     lua_atpanic(mL, &Panic);
     detail::OpenSandboxedLibs(mL);
-    lua_sethook(mL, &DeadlineHook, LUA_MASKCOUNT, kDeadlineCheckInstructions);
+    mWatchdog = std::make_unique<detail::Watchdog>(*this, kDefaultTimeLimit);
 
     lua_newtable(mL);
     lua_newtable(mL);
@@ -64,6 +65,7 @@ LuaState::LuaState() : mCore(std::make_shared<detail::StateCore>()) {
 }
 
 LuaState::~LuaState() {
+    mWatchdog.reset();
     std::erase(LiveStates(), this);
     {
         std::lock_guard<std::mutex> lock(mCore->mutex);
@@ -77,22 +79,8 @@ LuaState::~LuaState() {
 
 LuaState* LuaState::Current() { return LiveStates().empty() ? nullptr : LiveStates().back(); }
 
-void LuaState::SetTimeLimit(std::chrono::milliseconds limit) { mTimeLimit = limit; }
-
-// Coroutines inherit the hook of the thread that creates them, so every thread of the state has it.
-void LuaState::DeadlineHook(lua_State* L, lua_Debug*) {
-    LuaState& s = From(L);
-    if (s.mEntryDepth == 0 || s.mTimeLimit.count() <= 0) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!s.mDeadlineStarted) {
-        s.mDeadlineStarted = true;
-        s.mDeadline = now + s.mTimeLimit;
-        return;
-    }
-    if (now < s.mDeadline) return;
-    s.mTimedOut = true;
-    luaL_error(L, "%s", kTimedOut);
-}
+void LuaState::SetTimeLimit(std::chrono::milliseconds limit) { mWatchdog->SetLimit(limit); }
+std::chrono::milliseconds LuaState::timeLimit() const { return mWatchdog->Limit(); }
 
 int LuaState::ErrorHandler(lua_State* L) {
     LuaState& s = From(L);

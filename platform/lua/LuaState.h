@@ -5,7 +5,9 @@
 // Include "platform/lua/Lua.h" to use the templates (Call, GetGlobal, SetGlobal).
 #include <lua.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,16 @@ struct StateCore {
 
     void Release(int ref);
 };
+
+// The main thread's host->script entries, as the deadline watchdog reads them.
+struct EntryState {
+    int depth = 0;                              // main thread only
+    std::atomic<uint64_t> serial{0};            // number of the current outermost entry
+    std::atomic<bool> active{false};
+    std::atomic<lua_State*> running{nullptr};   // the Lua thread running script code
+    std::atomic<uint64_t> timedOut{0};          // the serial the watchdog found past its deadline
+};
+class Watchdog;
 }  // namespace detail
 
 // Restores the stack height when it goes out of scope.
@@ -60,27 +72,44 @@ public:
     // The path a script may open, or nothing when it lies outside the folders scripts may use.
     using FileGate = std::function<std::optional<std::string>(const std::string& path)>;
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
-    // Lua instructions between two deadline checks.
-    static constexpr int kDeadlineCheckInstructions = 1000;
     static constexpr const char* kTimedOut = "script timed out";
 
-    // Marks a host->script entry: the outermost one starts the deadline clock, nested ones share it.
+    // Marks a host->script entry running on thread L: the outermost one starts a deadline, nested ones share it.
+    // A watchdog thread times the entry; past the limit it has an instruction-count hook installed on the
+    // running Lua thread (from a signal on the main thread), which raises kTimedOut in the script.
     class ScriptEntry {
     public:
-        explicit ScriptEntry(lua_State* L) : mState(From(L)) {
-            if (mState.mEntryDepth++ == 0) {
-                mState.mDeadlineStarted = false;
-                mState.mTimedOut = false;
+        explicit ScriptEntry(lua_State* L) : mEntries(From(L).mEntries), mPrevious(mEntries.running.load(std::memory_order_relaxed)) {
+            if (mEntries.depth++ == 0) {
+                mEntries.serial.store(mEntries.serial.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+                mEntries.active.store(true, std::memory_order_release);
             }
+            mEntries.running.store(L, std::memory_order_release);
         }
         ~ScriptEntry() {
-            if (--mState.mEntryDepth == 0) mState.mTimedOut = false;
+            mEntries.running.store(mPrevious, std::memory_order_release);
+            if (--mEntries.depth == 0) mEntries.active.store(false, std::memory_order_release);
         }
         ScriptEntry(const ScriptEntry&) = delete;
         ScriptEntry& operator=(const ScriptEntry&) = delete;
 
     private:
-        LuaState& mState;
+        detail::EntryState& mEntries;
+        lua_State* mPrevious;
+    };
+    // Marks the script running thread `co` until it goes (coroutine resumes from scripts).
+    class RunningThread {
+    public:
+        RunningThread(lua_State* L, lua_State* co) : mEntries(From(L).mEntries), mPrevious(mEntries.running.load(std::memory_order_relaxed)) {
+            mEntries.running.store(co, std::memory_order_release);
+        }
+        ~RunningThread() { mEntries.running.store(mPrevious, std::memory_order_release); }
+        RunningThread(const RunningThread&) = delete;
+        RunningThread& operator=(const RunningThread&) = delete;
+
+    private:
+        detail::EntryState& mEntries;
+        lua_State* mPrevious;
     };
 
     LuaState();
@@ -123,9 +152,12 @@ public:
     const FileGate& fileGate() const { return mFileGate; }
     // How long one host->script entry may run before the script gets "script timed out"; zero: no limit.
     void SetTimeLimit(std::chrono::milliseconds limit);
-    std::chrono::milliseconds timeLimit() const { return mTimeLimit; }
+    std::chrono::milliseconds timeLimit() const;
     // True from the deadline's expiry to the end of the outermost entry (script pcall cannot swallow it).
-    bool TimedOut() const { return mTimedOut; }
+    bool TimedOut() const {
+        return mEntries.active.load(std::memory_order_relaxed) &&
+               mEntries.timedOut.load(std::memory_order_acquire) == mEntries.serial.load(std::memory_order_relaxed);
+    }
 
     // Calls the function at stack slot -(nargs+1) with the message handler; throws LuaError on failure.
     // On success the results are on the stack (nresults may be LUA_MULTRET).
@@ -142,7 +174,7 @@ public:
 
 private:
     static int Searcher(lua_State* L);
-    static void DeadlineHook(lua_State* L, lua_Debug* ar);
+    friend class detail::Watchdog;
 
     lua_State* mL = nullptr;
     std::shared_ptr<detail::StateCore> mCore;
@@ -153,11 +185,8 @@ private:
     ModuleSearcher mSearcher;
     bool mSearcherInstalled = false;
     FileGate mFileGate;
-    std::chrono::milliseconds mTimeLimit = kDefaultTimeLimit;
-    std::chrono::steady_clock::time_point mDeadline;
-    int mEntryDepth = 0;
-    bool mDeadlineStarted = false;
-    bool mTimedOut = false;
+    detail::EntryState mEntries;
+    std::unique_ptr<detail::Watchdog> mWatchdog;
 };
 
 }  // namespace Engine::Lua
