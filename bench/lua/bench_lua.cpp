@@ -162,7 +162,7 @@ void BM_LayerMethodByName(benchmark::State& st) {
     lua.DoString(kScriptClass);
     LuaTable obj = lua.GetGlobal<LuaTable>("obj");
     long long sum = 0;
-    for (auto _ : st) sum += obj.Get<LuaFunction>("Add").Call<long long>(obj, 1);
+    for (auto _ : st) sum += obj.CallMethod<long long>("Add", 1);
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_LayerMethodByName);
@@ -210,6 +210,18 @@ void BM_LayerPushFresh(benchmark::State& st) {
 }
 BENCHMARK(BM_LayerPushFresh);
 
+// A class that lets fresh objects skip the identity map.
+void BM_LayerPushFreshWithoutIdentity(benchmark::State& st) {
+    LuaState lua;
+    lua_State* L = lua.L();
+    Class<Counter>(lua, "Bench.Counter").Ctor<>().Method("Add", &Counter::Add).FreshWithoutIdentity();
+    for (auto _ : st) {
+        detail::PushValues(L, Counter{});
+        lua_pop(L, 1);
+    }
+}
+BENCHMARK(BM_LayerPushFreshWithoutIdentity);
+
 void BM_RawConstruct1000(benchmark::State& st) {
     LuaState lua;
     lua_State* L = lua.L();
@@ -226,10 +238,18 @@ BENCHMARK(BM_RawConstruct1000);
 void BM_LayerConstruct1000(benchmark::State& st) {
     LuaState lua;
     Class<Counter>(lua, "Bench.Counter").Ctor<>().Method("Add", &Counter::Add);
-    lua.DoString("obj = Host.Bench.Counter");
+    lua.DoString("obj = Host.Bench.Counter.New");
     RunLoop(st, lua, "local c = o()");
 }
 BENCHMARK(BM_LayerConstruct1000);
+
+void BM_LayerConstructWithoutIdentity1000(benchmark::State& st) {
+    LuaState lua;
+    Class<Counter>(lua, "Bench.Counter").Ctor<>().Method("Add", &Counter::Add).FreshWithoutIdentity();
+    lua.DoString("obj = Host.Bench.Counter.New");
+    RunLoop(st, lua, "local c = o()");
+}
+BENCHMARK(BM_LayerConstructWithoutIdentity1000);
 
 // ---- the deadline hook on a call-heavy script (Lua calls and host method calls) ------------------
 

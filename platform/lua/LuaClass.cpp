@@ -1,5 +1,6 @@
 #include "platform/lua/LuaClass.h"
 
+#include <atomic>
 #include <new>
 #include <stdexcept>
 
@@ -84,7 +85,11 @@ void PushHostPath(lua_State* L, const std::string& path) {
     }
 }
 
-ClassRegistry::ClassRegistry(lua_State* L) : mL(L) {
+namespace {
+std::atomic<uint64_t> gRegistrySerial{0};
+}
+
+ClassRegistry::ClassRegistry(lua_State* L) : mL(L), mSerial(++gRegistrySerial) {
     lua_newtable(L);
     lua_newtable(L);
     lua_pushstring(L, "v");
@@ -314,9 +319,9 @@ void ClassRegistry::AddMetaMethod(lua_State* L, ClassInfo* cls, const std::strin
 }
 
 void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const void* identity, BoxKind kind,
-                            std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life) {
+                            std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life, bool fresh) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, mCacheRef);
-    if (lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
+    if (!fresh && lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
         auto* b = static_cast<Box*>(lua_touserdata(L, -1));
         if (b->cls == cls && b->ptr == ptr && (kind != BoxKind::Engine || b->life == life)) {
             if (kind == BoxKind::Shared && b->kind == BoxKind::Borrowed) {
@@ -327,7 +332,7 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
             return;
         }
     }
-    lua_pop(L, 1);
+    if (!fresh) lua_pop(L, 1);
     auto* b = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box;
     b->kind = kind;
     b->cls = cls;
@@ -336,6 +341,10 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
     b->life = std::move(life);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
+    if (fresh && !cls->freshIdentity) {
+        lua_remove(L, -2);
+        return;
+    }
     lua_pushvalue(L, -1);
     lua_rawsetp(L, -3, identity);
     lua_remove(L, -2);
