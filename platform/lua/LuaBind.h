@@ -413,13 +413,21 @@ public:
         return *this;
     }
 
+    // Objects this class's constructors and by-value returns make are not entered in the identity map (cheaper
+    // to make). Only for classes with no member returning the object itself by reference or pointer: such a
+    // result would be a second, borrowed userdata that does not keep the object alive.
+    Class& FreshWithoutIdentity() {
+        mInfo->freshIdentity = false;
+        return *this;
+    }
+
     // Constructor from Lua argument types: Host.X(...) or Host.X.New(...); the object is script-owned.
     template <class... A>
     Class& Ctor() {
         if constexpr (IsValueType<T>::value) {
             return Ctor([](A... a) { return T(std::forward<A>(a)...); });
         } else {
-            return Ctor([](A... a) { return std::make_shared<T>(std::forward<A>(a)...); });
+            return Ctor([](A... a) { return detail::Fresh<T>{std::make_shared<T>(std::forward<A>(a)...)}; });
         }
     }
     // Constructor from a factory (any callable returning T, std::shared_ptr<T> or T*).

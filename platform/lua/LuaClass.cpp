@@ -1,5 +1,6 @@
 #include "platform/lua/LuaClass.h"
 
+#include <atomic>
 #include <new>
 #include <stdexcept>
 
@@ -26,7 +27,32 @@ void ClearTable(lua_State* L, int idx) {
         lua_rawset(L, idx);
     }
 }
+
+// Raises the error of a host metamethod or function given something other than its own object at idx.
+[[noreturn]] void BadSelf(lua_State* L, int idx, const char* where, const char* expected) {
+    const char* got = luaL_typename(L, idx);
+    if (Box* b = ToBox(L, idx)) got = b->cls->path.c_str();
+    luaL_error(L, "%s: bad self (%s expected, got %s)", where, expected, got);
+    std::abort();  // not reached
+}
+
+// The box at 1 of exactly the class `cls` (the metatable's), dead or alive.
+Box* MetaSelf(lua_State* L, const ClassInfo* cls, const char* event) {
+    Box* b = ToBox(L, 1);
+    if (!b || b->cls != cls) BadSelf(L, 1, (cls->path + "." + event).c_str(), cls->path.c_str());
+    return b;
+}
 }  // namespace
+
+Box* CheckSelf(lua_State* L, int idx, const std::type_info& type, const char* where) {
+    Box* b = ToBox(L, idx);
+    if (!b || b->cls->type != std::type_index(type)) {
+        const ClassInfo* known = ClassRegistry::Of(L).Find(type);
+        BadSelf(L, idx, where, known ? known->path.c_str() : "host object");
+    }
+    if (!b->Alive()) ClassRegistry::DestroyedError(L, b->cls, where);
+    return b;
+}
 
 void Accessor::Set(lua_State*, void*, int) const { throw std::logic_error("read-only member"); }
 
@@ -59,7 +85,11 @@ void PushHostPath(lua_State* L, const std::string& path) {
     }
 }
 
-ClassRegistry::ClassRegistry(lua_State* L) : mL(L) {
+namespace {
+std::atomic<uint64_t> gRegistrySerial{0};
+}
+
+ClassRegistry::ClassRegistry(lua_State* L) : mL(L), mSerial(++gRegistrySerial) {
     lua_newtable(L);
     lua_newtable(L);
     lua_pushstring(L, "v");
@@ -108,12 +138,19 @@ ClassInfo* ClassRegistry::Declare(lua_State* L, const std::type_info& t, const s
     lua_pushlightuserdata(L, c);
     lua_pushcclosure(L, &InstanceNewIndex, 2);
     lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, &InstanceGc);
+    lua_pushlightuserdata(L, c);
+    lua_pushcclosure(L, &InstanceGc, 1);
     lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, &InstanceToString);
+    lua_pushlightuserdata(L, c);
+    lua_pushcclosure(L, &InstanceToString, 1);
     lua_setfield(L, -2, "__tostring");
     lua_pushstring(L, path.c_str());
     lua_setfield(L, -2, "__name");
+    // What getmetatable() shows scripts: the class name only, never the metatable itself.
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, path.c_str());
+    lua_setfield(L, -2, "__name");
+    lua_setfield(L, -2, "__metatable");
     c->metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
     // Class table: statics as plain fields, static properties and base statics through its metatable.
@@ -282,9 +319,9 @@ void ClassRegistry::AddMetaMethod(lua_State* L, ClassInfo* cls, const std::strin
 }
 
 void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const void* identity, BoxKind kind,
-                            std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life) {
+                            std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life, bool fresh) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, mCacheRef);
-    if (lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
+    if (!fresh && lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
         auto* b = static_cast<Box*>(lua_touserdata(L, -1));
         if (b->cls == cls && b->ptr == ptr && (kind != BoxKind::Engine || b->life == life)) {
             if (kind == BoxKind::Shared && b->kind == BoxKind::Borrowed) {
@@ -295,7 +332,7 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
             return;
         }
     }
-    lua_pop(L, 1);
+    if (!fresh) lua_pop(L, 1);
     auto* b = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box;
     b->kind = kind;
     b->cls = cls;
@@ -304,6 +341,10 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
     b->life = std::move(life);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
+    if (fresh && !cls->freshIdentity) {
+        lua_remove(L, -2);
+        return;
+    }
     lua_pushvalue(L, -1);
     lua_rawsetp(L, -3, identity);
     lua_remove(L, -2);
@@ -445,8 +486,8 @@ int ClassRegistry::MethodThunk(lua_State* L) {
 }
 
 int ClassRegistry::InstanceIndex(lua_State* L) {
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
-    auto* cls = const_cast<ClassInfo*>(b->cls);
+    auto* cls = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+    Box* b = MetaSelf(L, cls, "__index");
     if (cls->builtVersion != cls->registry->mVersion) cls->registry->Rebuild(L, cls);
     lua_pushvalue(L, 2);
     const int t = lua_rawget(L, lua_upvalueindex(1));
@@ -472,8 +513,8 @@ int ClassRegistry::InstanceIndex(lua_State* L) {
 }
 
 int ClassRegistry::InstanceNewIndex(lua_State* L) {
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
-    auto* cls = const_cast<ClassInfo*>(b->cls);
+    auto* cls = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+    Box* b = MetaSelf(L, cls, "__newindex");
     if (cls->builtVersion != cls->registry->mVersion) cls->registry->Rebuild(L, cls);
     const char* key = KeyText(L, 2);
     if (!b->Alive()) DestroyedError(L, cls, key);
@@ -501,14 +542,25 @@ int ClassRegistry::InstanceNewIndex(lua_State* L) {
 }
 
 int ClassRegistry::InstanceGc(lua_State* L) {
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
-    if (b->kind == BoxKind::Value && b->cls->destroyValue) b->cls->destroyValue(b->ptr);
-    b->~Box();
+    auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    Box* b = MetaSelf(L, cls, "__gc");
+    if (b->kind == BoxKind::Finalized) return 0;  // a finaliser runs once
+    if (b->kind == BoxKind::Value && cls->destroyValue) cls->destroyValue(b->ptr);
+    // The block stays a box (Lua frees the memory): a finalized one reads as destroyed.
+    b->kind = BoxKind::Finalized;
+    b->ptr = nullptr;
+    b->owner.reset();
+    b->life.reset();
     return 0;
 }
 
 int ClassRegistry::InstanceToString(lua_State* L) {
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
+    auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    Box* b = MetaSelf(L, cls, "__tostring");
+    if (b->kind == BoxKind::Finalized) {
+        lua_pushfstring(L, "null (%s)", cls->path.c_str());
+        return 1;
+    }
     if (b->kind == BoxKind::Engine) {
         if (b->Alive()) {
             lua_pushstring(L, b->life->object->ToString().c_str());

@@ -30,7 +30,8 @@ struct CastPath {
     }
 };
 
-enum class BoxKind : uint8_t { Borrowed, Shared, Engine, Value };
+// Finalized: __gc has run (a box whose finaliser a script called by hand stays unusable).
+enum class BoxKind : uint8_t { Borrowed, Shared, Engine, Value, Finalized };
 constexpr uint32_t kBoxMagic = 0x48756258;
 
 struct ClassInfo;
@@ -44,7 +45,10 @@ struct Box {
     std::shared_ptr<void> owner;
     std::shared_ptr<ObjectLife> life;
 
-    bool Alive() const { return kind != BoxKind::Engine || (life->object && !life->object->IsDestroyed()); }
+    bool Alive() const {
+        if (kind == BoxKind::Engine) return life->object && !life->object->IsDestroyed();
+        return kind != BoxKind::Finalized;
+    }
 };
 
 // Our box at idx, or null for any other value.
@@ -53,6 +57,9 @@ inline Box* ToBox(lua_State* L, int idx) {
     auto* b = static_cast<Box*>(lua_touserdata(L, idx));
     return b->magic == kBoxMagic ? b : nullptr;
 }
+
+// The box of exactly class `type` at idx, alive; raises "<where>: bad self (...)" or the destroyed error otherwise.
+Box* CheckSelf(lua_State* L, int idx, const std::type_info& type, const char* where);
 
 // A property or field: reads push one value, writes take the value at idx.
 struct Accessor {
@@ -93,6 +100,7 @@ struct ClassInfo {
     std::type_index type = typeid(void);
     bool engineObject = false;
     bool valueType = false;
+    bool freshIdentity = true;  // fresh objects enter the identity map
     size_t valueSize = 0;
     void (*destroyValue)(void*) = nullptr;
     Waitable* (*asWaitable)(void*) = nullptr;
@@ -131,12 +139,30 @@ public:
 
     static ClassRegistry& Of(lua_State* L) { return LuaState::From(L).Classes(); }
 
-    ClassInfo* Find(const std::type_info& t) const { return Find(std::type_index(t)); }
+    // By the type_info's address first (no hashing of the type name), then by type.
+    ClassInfo* Find(const std::type_info& t) const {
+        if (auto it = mByAddress.find(&t); it != mByAddress.end()) return it->second;
+        ClassInfo* c = Find(std::type_index(t));
+        if (c) mByAddress.emplace(&t, c);
+        return c;
+    }
+    // Find(typeid(T)) remembered per type for this registry.
+    template <class T> ClassInfo* FindOf() const {
+        static std::pair<uint64_t, ClassInfo*> cache{0, nullptr};
+        if (cache.first == mSerial) return cache.second;
+        ClassInfo* c = Find(typeid(T));
+        if (c) cache = {mSerial, c};
+        return c;
+    }
     ClassInfo* Find(std::type_index t) const {
         auto it = mByType.find(t);
         return it == mByType.end() ? nullptr : it->second;
     }
     ClassInfo* Require(const std::type_info& t) const;
+    template <class T> ClassInfo* RequireOf() const {
+        if (ClassInfo* c = FindOf<T>()) return c;
+        return Require(typeid(T));
+    }
     ClassInfo* FindByPath(const std::string& path) const;
 
     // Creates (or returns) the class for `t`, publishing its class table at Host.<path>.
@@ -151,9 +177,10 @@ public:
     // Adds a metamethod (operators, __tostring) to the instance metatable.
     void AddMetaMethod(lua_State* L, ClassInfo* cls, const std::string& event, std::unique_ptr<Overload> o);
 
-    // Pushes a box for ptr (a cls*), reusing the userdata already made for the same object.
+    // Pushes a box for ptr (a cls*), reusing the userdata already made for the same object (`fresh`: the
+    // object was just made, so there is none to look for).
     void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const void* identity, BoxKind kind,
-                 std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life);
+                 std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life, bool fresh = false);
     // Pushes a value box and returns the storage for the value (valueSize bytes).
     void* PushValueBox(lua_State* L, const ClassInfo* cls);
     // Moves ptr (a cls*) down to the deepest registered class its dynamic type matches.
@@ -161,6 +188,9 @@ public:
 
     void Rebuild(lua_State* L, ClassInfo* cls);
     unsigned version() const { return mVersion; }
+    // Every declared class and metamethod set (tools that walk what scripts can call).
+    const std::vector<std::unique_ptr<ClassInfo>>& All() const { return mClasses; }
+    const std::vector<std::unique_ptr<MethodSet>>& MetaMethods() const { return mMetaMethods; }
 
     [[noreturn]] static void DestroyedError(lua_State* L, const ClassInfo* cls, const char* member);
     // Formats the exception being handled (call inside a catch block only): argument errors get
@@ -181,6 +211,8 @@ private:
 
     lua_State* mL;
     std::unordered_map<std::type_index, ClassInfo*> mByType;
+    mutable std::unordered_map<const std::type_info*, ClassInfo*> mByAddress;
+    const uint64_t mSerial;  // unique per registry, so per-type caches never outlive theirs
     std::vector<std::unique_ptr<ClassInfo>> mClasses;
     std::vector<std::unique_ptr<MethodSet>> mMetaMethods;
     int mCacheRef = LUA_NOREF;  // weak-valued: identity -> userdata

@@ -34,6 +34,7 @@ public:
             const int h = lua_gettop(L);
             lua_pushcfunction(L, &PollKeepWaiting);
             mValue.Push(L);
+            LuaState::ScriptEntry entry(L);
             if (lua_pcall(L, 1, 1, h) != LUA_OK) throw LuaState::From(L).PopError(L);
             return lua_toboolean(L, -1);
         } catch (const LuaError& e) {
@@ -76,7 +77,11 @@ Routine Drive(LuaRef thread, int nargs) {
         lua_pop(L, 1);
 
         int nres = 0;
-        const int status = lua_resume(co, nullptr, nargs, &nres);
+        int status;
+        {
+            LuaState::ScriptEntry entry(co);
+            status = lua_resume(co, nullptr, nargs, &nres);
+        }
         nargs = 0;
         if (status == LUA_OK) co_return;
         if (status != LUA_YIELD) {

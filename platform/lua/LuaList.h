@@ -25,16 +25,22 @@ void PushElement(lua_State* L, const std::vector<T>& v, size_t i) {
     else PushValues(L, v[i]);
 }
 
+// The list at 1, checked (the iterator and metamethods can be called with anything).
+template <class T>
+std::vector<T>& ListSelf(lua_State* L, const char* where) {
+    return *static_cast<std::vector<T>*>(CheckSelf(L, 1, typeid(std::vector<T>), where)->ptr);
+}
+
 template <class T>
 int ListGet(lua_State* L) {
-    auto& v = *static_cast<std::vector<T>*>(ToBox(L, 1)->ptr);
+    auto& v = ListSelf<T>(L, "List.Get");
     PushElement(L, v, ListIndex(L, v, 2, false));
     return 1;
 }
 
 template <class T>
 int ListSet(lua_State* L) {
-    auto& v = *static_cast<std::vector<T>*>(ToBox(L, 1)->ptr);
+    auto& v = ListSelf<T>(L, "List.Set");
     size_t i = ListIndex(L, v, 2, false);
     std::string message;
     try {
@@ -49,13 +55,13 @@ int ListSet(lua_State* L) {
 
 template <class T>
 int ListLen(lua_State* L) {
-    lua_pushinteger(L, static_cast<lua_Integer>(static_cast<std::vector<T>*>(ToBox(L, 1)->ptr)->size()));
+    lua_pushinteger(L, static_cast<lua_Integer>(ListSelf<T>(L, "List.__len").size()));
     return 1;
 }
 
 template <class T>
 int ListNext(lua_State* L) {
-    auto& v = *static_cast<std::vector<T>*>(ToBox(L, 1)->ptr);
+    auto& v = ListSelf<T>(L, "List.next");
     lua_Integer i = lua_tointeger(L, 2) + 1;
     if (i < 0 || static_cast<size_t>(i) >= v.size()) return 0;
     lua_pushinteger(L, i);
@@ -65,6 +71,7 @@ int ListNext(lua_State* L) {
 
 template <class T>
 int ListPairs(lua_State* L) {
+    ListSelf<T>(L, "List.__pairs");
     lua_pushcfunction(L, &ListNext<T>);
     lua_pushvalue(L, 1);
     lua_pushinteger(L, -1);

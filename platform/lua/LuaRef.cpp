@@ -17,19 +17,20 @@ LuaRef LuaRef::FromStack(lua_State* L, int idx) {
     return r;
 }
 
-lua_State* LuaRef::L() const {
-    if (!mHolder || !mHolder->core->L) throw LuaError("Lua reference used without its state");
-    return mHolder->core->L;
-}
+void LuaRef::ThrowNoState() { throw LuaError("Lua reference used without its state"); }
 
-void LuaRef::Push(lua_State* L) const {
-    if (!mHolder) {
-        lua_pushnil(L);
-        return;
-    }
-    if (mHolder->core->closed) throw LuaError("Lua reference used after its state was closed");
-    lua_rawgeti(L, LUA_REGISTRYINDEX, mHolder->ref);
+void LuaRef::ThrowClosed() { throw LuaError("Lua reference used after its state was closed"); }
+
+namespace detail {
+int MethodTrampoline(lua_State* L) {
+    // name, self, args... -> self[name](self, args...)
+    lua_pushvalue(L, 1);
+    if (lua_gettable(L, 2) != LUA_TFUNCTION) return luaL_error(L, "no such function %s", lua_tostring(L, 1));
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
 }
+}  // namespace detail
 
 bool LuaRef::IsInteger() const {
     if (!IsNumber()) return false;

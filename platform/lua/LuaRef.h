@@ -42,9 +42,19 @@ public:
     bool StateAlive() const { return mHolder && !mHolder->core->closed; }
 
     // Pushes the value (nil when empty). Main thread only.
-    void Push(lua_State* L) const;
+    void Push(lua_State* L) const {
+        if (!mHolder) {
+            lua_pushnil(L);
+            return;
+        }
+        if (mHolder->core->closed) [[unlikely]] ThrowClosed();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mHolder->ref);
+    }
     void Push() const { Push(L()); }
-    lua_State* L() const;
+    lua_State* L() const {
+        if (!mHolder || !mHolder->core->L) [[unlikely]] ThrowNoState();
+        return mHolder->core->L;
+    }
     // Converts the value (Stack<T> rules; throws ArgError/LuaError on a mismatch).
     template <class T> T As() const;
 
@@ -57,6 +67,8 @@ public:
     int RegistryRef() const { return mHolder ? mHolder->ref : LUA_NOREF; }
 
 protected:
+    [[noreturn]] static void ThrowClosed();
+    [[noreturn]] static void ThrowNoState();
     std::shared_ptr<detail::RefHolder> mHolder;
 };
 
@@ -76,6 +88,9 @@ public:
     void ForEach(const std::function<void(const LuaRef& key, const LuaRef& value)>& fn) const;
     // setmetatable(t, meta) (an empty meta removes it).
     void SetMetatable(const LuaTable& meta) const;
+    // t:name(args...): the field read as scripts read it, then called with the table first, in one protected
+    // call. Throws LuaError ("no such function <name>" when the field is not a function).
+    template <class R = void, class... A> R CallMethod(const char* name, A&&... args) const;
 };
 
 class LuaFunction : public LuaRef {

@@ -63,12 +63,13 @@ int PushValues(lua_State* L, T&& x);
 
 template <class T>
 ClassInfo* ClassFor(lua_State* L) {
-    return ClassRegistry::Of(L).Require(typeid(T));
+    return ClassRegistry::Of(L).RequireOf<T>();
 }
 
 // Pushes p as its most-derived registered class; the same object gives the same userdata.
+// `fresh`: the object was just made (a copy or a constructor's), so no userdata can exist for it yet.
 template <class T>
-void PushPointer(lua_State* L, T* cp, BoxKind kind, std::shared_ptr<void> owner = {}) {
+void PushPointer(lua_State* L, T* cp, BoxKind kind, std::shared_ptr<void> owner = {}, bool fresh = false) {
     using U = std::remove_const_t<T>;
     U* p = const_cast<U*>(cp);
     if (!p) {
@@ -89,7 +90,7 @@ void PushPointer(lua_State* L, T* cp, BoxKind kind, std::shared_ptr<void> owner 
     if (!cls) {
         if constexpr (std::is_base_of_v<Object, U>) {
             // An unpublished engine type shows as its deepest published base.
-            if (!reg.Find(typeid(U))) {
+            if (!reg.FindOf<U>()) {
                 cls = reg.Require(typeid(Object));
                 ptr = static_cast<void*>(static_cast<Object*>(p));
                 ClassRegistry::Descend(cls, ptr);
@@ -97,7 +98,7 @@ void PushPointer(lua_State* L, T* cp, BoxKind kind, std::shared_ptr<void> owner 
         }
     }
     if (!cls) {
-        cls = reg.Require(typeid(U));
+        cls = reg.RequireOf<U>();
         ptr = static_cast<void*>(p);
         if constexpr (std::is_polymorphic_v<U>) ClassRegistry::Descend(cls, ptr);
     }
@@ -106,7 +107,7 @@ void PushPointer(lua_State* L, T* cp, BoxKind kind, std::shared_ptr<void> owner 
         life = static_cast<const Object*>(p)->Life();
         kind = BoxKind::Engine;
     }
-    reg.PushBox(L, cls, ptr, identity, kind, std::move(owner), std::move(life));
+    reg.PushBox(L, cls, ptr, identity, kind, std::move(owner), std::move(life), fresh);
 }
 
 // The T* held by the userdata at idx. Null for nil and for destroyed engine objects; throws when the
@@ -119,7 +120,7 @@ T* ToPointer(lua_State* L, int idx, bool* matched = nullptr) {
     if (b) {
         if (!b->Alive()) return nullptr;
         ClassRegistry& reg = ClassRegistry::Of(L);
-        if (const ClassInfo* target = reg.Find(typeid(T))) {
+        if (const ClassInfo* target = reg.FindOf<T>()) {
             if (b->cls == target) return static_cast<T*>(b->ptr);
             CastPath p;
             if (b->cls->PathTo(target, p)) return static_cast<T*>(p.Apply(b->ptr));
@@ -412,6 +413,21 @@ struct Stack<std::shared_ptr<T>> {
     static int Match(lua_State* L, int idx) { return detail::MatchPointer<std::remove_const_t<T>>(L, idx); }
 };
 
+namespace detail {
+// A script-owned object a constructor just made (pushed without looking for an existing userdata).
+template <class T> struct Fresh {
+    std::shared_ptr<T> object;
+};
+}  // namespace detail
+
+template <class T>
+struct Stack<detail::Fresh<T>> {
+    static void Push(lua_State* L, detail::Fresh<T> f) {
+        T* raw = f.object.get();
+        detail::PushPointer(L, raw, detail::BoxKind::Shared, std::move(f.object), true);
+    }
+};
+
 template <class T>
 struct Stack<Ref<T>> {
     static void Push(lua_State* L, const Ref<T>& r) { detail::PushPointer(L, r.get(), detail::BoxKind::Engine); }
@@ -433,7 +449,8 @@ struct Stack {
                 new (detail::ClassRegistry::Of(L).PushValueBox(L, cls)) T(v);
             } else if constexpr (std::is_copy_constructible_v<T>) {
                 auto sp = std::make_shared<T>(v);
-                detail::PushPointer(L, sp.get(), detail::BoxKind::Shared, sp);
+                T* raw = sp.get();
+                detail::PushPointer(L, raw, detail::BoxKind::Shared, std::move(sp), true);
             } else {
                 throw std::logic_error("cannot copy " + cls->path + " to Lua");
             }
@@ -446,7 +463,8 @@ struct Stack {
                 new (detail::ClassRegistry::Of(L).PushValueBox(L, cls)) T(std::move(v));
             } else {
                 auto sp = std::make_shared<T>(std::move(v));
-                detail::PushPointer(L, sp.get(), detail::BoxKind::Shared, sp);
+                T* raw = sp.get();
+                detail::PushPointer(L, raw, detail::BoxKind::Shared, std::move(sp), true);
             }
         } else {
             Push(L, static_cast<const T&>(v));
@@ -615,6 +633,27 @@ R LuaFunction::Call(A&&... args) const {
     Push(s);
     int n = 0;
     ((n += detail::PushValues(s, std::forward<A>(args))), ...);
+    LuaState::ScriptEntry entry(s);
+    if (lua_pcall(s, n, detail::ResultCount<R>(), h) != LUA_OK) throw LuaState::From(s).PopError(s);
+    return detail::ReadResults<R>(s, h + 1);
+}
+
+namespace detail {
+int MethodTrampoline(lua_State* L);
+}
+
+template <class R, class... A>
+R LuaTable::CallMethod(const char* name, A&&... args) const {
+    lua_State* s = L();
+    StackGuard g(s);
+    lua_pushcfunction(s, &LuaState::ErrorHandler);
+    const int h = g.top() + 1;
+    lua_pushcfunction(s, &detail::MethodTrampoline);
+    lua_pushstring(s, name);
+    Push(s);
+    int n = 2;
+    ((n += detail::PushValues(s, std::forward<A>(args))), ...);
+    LuaState::ScriptEntry entry(s);
     if (lua_pcall(s, n, detail::ResultCount<R>(), h) != LUA_OK) throw LuaState::From(s).PopError(s);
     return detail::ReadResults<R>(s, h + 1);
 }

@@ -5,6 +5,8 @@
 #include "platform/lua/LuaClass.h"
 #include "platform/lua/LuaRef.h"
 #include "platform/lua/LuaBuiltins.h"
+#include "platform/lua/LuaSandbox.h"
+#include "platform/lua/LuaWatchdog.h"
 
 namespace Engine::Lua {
 
@@ -20,31 +22,6 @@ int Panic(lua_State* L) {
     throw LuaError(msg ? msg : "unprotected Lua error");
 }
 
-// Text-only replacements for load/loadfile/dofile and the file searcher of require.
-const char* kTextOnly = R"(
-local rawload, rawloadfile, select, error = load, loadfile, select, error
-load = function(chunk, name, mode, ...)
-  if select('#', ...) > 0 then return rawload(chunk, name, "t", ...) end
-  return rawload(chunk, name, "t")
-end
-loadfile = function(name, mode, ...)
-  if select('#', ...) > 0 then return rawloadfile(name, "t", ...) end
-  return rawloadfile(name, "t")
-end
-dofile = function(name)
-  local f, e = rawloadfile(name, "t")
-  if not f then error(e, 2) end
-  return f()
-end
-local searchpath = package.searchpath
-package.searchers[2] = function(name)
-  local path, err = searchpath(name, package.path)
-  if not path then return "\n\t" .. err end
-  local f, e = rawloadfile(path, "t")
-  if not f then error(("error loading module '%s' from file '%s':\n\t%s"):format(name, path, e), 3) end
-  return f, path
-end
-)";
 }  // namespace
 
 void detail::StateCore::Release(int ref) {
@@ -64,8 +41,8 @@ LuaState::LuaState() : mCore(std::make_shared<detail::StateCore>()) {
     mCore->L = mL;
     mCore->mainThread = std::this_thread::get_id();
     lua_atpanic(mL, &Panic);
-    luaL_openlibs(mL);
-    InstallTextOnlyLoaders();
+    detail::OpenSandboxedLibs(mL);
+    mWatchdog = std::make_unique<detail::Watchdog>(*this, kDefaultTimeLimit);
 
     lua_newtable(mL);
     lua_newtable(mL);
@@ -88,6 +65,7 @@ LuaState::LuaState() : mCore(std::make_shared<detail::StateCore>()) {
 }
 
 LuaState::~LuaState() {
+    mWatchdog.reset();
     std::erase(LiveStates(), this);
     {
         std::lock_guard<std::mutex> lock(mCore->mutex);
@@ -101,14 +79,8 @@ LuaState::~LuaState() {
 
 LuaState* LuaState::Current() { return LiveStates().empty() ? nullptr : LiveStates().back(); }
 
-void LuaState::InstallTextOnlyLoaders() {
-    if (luaL_loadbufferx(mL, kTextOnly, std::char_traits<char>::length(kTextOnly), "=hub", "t") != LUA_OK ||
-        lua_pcall(mL, 0, 0, 0) != LUA_OK) {
-        std::string msg = lua_tostring(mL, -1);
-        lua_close(mL);
-        throw LuaError(msg);
-    }
-}
+void LuaState::SetTimeLimit(std::chrono::milliseconds limit) { mWatchdog->SetLimit(limit); }
+std::chrono::milliseconds LuaState::timeLimit() const { return mWatchdog->Limit(); }
 
 int LuaState::ErrorHandler(lua_State* L) {
     LuaState& s = From(L);
@@ -134,6 +106,7 @@ LuaError LuaState::PopError(lua_State* L) {
 }
 
 void LuaState::PCall(lua_State* L, int nargs, int nresults) {
+    ScriptEntry entry(L);
     const int base = lua_gettop(L) - nargs;
     lua_pushcfunction(L, &ErrorHandler);
     lua_insert(L, base);
@@ -181,6 +154,7 @@ void LuaState::Tick() {
         refs.swap(mCore->pending);
     }
     for (int r : refs) luaL_unref(mL, LUA_REGISTRYINDEX, r);
+    ScriptEntry entry(mL);  // script finalisers run here
     lua_gc(mL, LUA_GCSTEP, 0);
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// The one Lua 5.4 state: standard libraries, text-only chunks, globals, the `Host` root table,
-// housekeeping (GC step and references released from other threads) and the module searcher hook.
+// The one Lua 5.4 state: the sandboxed standard libraries, text-only chunks, globals, the `Host` root table,
+// housekeeping (GC step and references released from other threads), the module searcher hook and the
+// deadline of every host->script entry.
 // Include "platform/lua/Lua.h" to use the templates (Call, GetGlobal, SetGlobal).
 #include <lua.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,6 +39,16 @@ struct StateCore {
 
     void Release(int ref);
 };
+
+// The main thread's host->script entries, as the deadline watchdog reads them.
+struct EntryState {
+    int depth = 0;                              // main thread only
+    std::atomic<uint64_t> serial{0};            // number of the current outermost entry
+    std::atomic<bool> active{false};
+    std::atomic<lua_State*> running{nullptr};   // the Lua thread running script code
+    std::atomic<uint64_t> timedOut{0};          // the serial the watchdog found past its deadline
+};
+class Watchdog;
 }  // namespace detail
 
 // Restores the stack height when it goes out of scope.
@@ -55,6 +69,48 @@ class LuaState {
 public:
     // Returns a module's source text, or nothing when the module is not the host's.
     using ModuleSearcher = std::function<std::optional<std::string>(const std::string& module)>;
+    // The path a script may open, or nothing when it lies outside the folders scripts may use.
+    using FileGate = std::function<std::optional<std::string>(const std::string& path)>;
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+    static constexpr const char* kTimedOut = "script timed out";
+
+    // Marks a host->script entry running on thread L: the outermost one starts a deadline, nested ones share it.
+    // A watchdog thread times the entry; past the limit it has an instruction-count hook installed on the
+    // running Lua thread (from a signal on the main thread), which raises kTimedOut in the script.
+    class ScriptEntry {
+    public:
+        explicit ScriptEntry(lua_State* L) : mEntries(From(L).mEntries), mPrevious(mEntries.running.load(std::memory_order_relaxed)) {
+            if (mEntries.depth++ == 0) {
+                mEntries.serial.store(mEntries.serial.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+                mEntries.active.store(true, std::memory_order_release);
+            }
+            mEntries.running.store(L, std::memory_order_release);
+        }
+        ~ScriptEntry() {
+            mEntries.running.store(mPrevious, std::memory_order_release);
+            if (--mEntries.depth == 0) mEntries.active.store(false, std::memory_order_release);
+        }
+        ScriptEntry(const ScriptEntry&) = delete;
+        ScriptEntry& operator=(const ScriptEntry&) = delete;
+
+    private:
+        detail::EntryState& mEntries;
+        lua_State* mPrevious;
+    };
+    // Marks the script running thread `co` until it goes (coroutine resumes from scripts).
+    class RunningThread {
+    public:
+        RunningThread(lua_State* L, lua_State* co) : mEntries(From(L).mEntries), mPrevious(mEntries.running.load(std::memory_order_relaxed)) {
+            mEntries.running.store(co, std::memory_order_release);
+        }
+        ~RunningThread() { mEntries.running.store(mPrevious, std::memory_order_release); }
+        RunningThread(const RunningThread&) = delete;
+        RunningThread& operator=(const RunningThread&) = delete;
+
+    private:
+        detail::EntryState& mEntries;
+        lua_State* mPrevious;
+    };
 
     LuaState();
     ~LuaState();
@@ -91,6 +147,18 @@ public:
     // Adds a package.searchers entry (after the preload searcher) asking `searcher` for module texts.
     void SetModuleSearcher(ModuleSearcher searcher);
 
+    // Where io.open/io.lines/loadfile/dofile may go; without a gate scripts open no file.
+    void SetFileGate(FileGate gate) { mFileGate = std::move(gate); }
+    const FileGate& fileGate() const { return mFileGate; }
+    // How long one host->script entry may run before the script gets "script timed out"; zero: no limit.
+    void SetTimeLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds timeLimit() const;
+    // True from the deadline's expiry to the end of the outermost entry (script pcall cannot swallow it).
+    bool TimedOut() const {
+        return mEntries.active.load(std::memory_order_relaxed) &&
+               mEntries.timedOut.load(std::memory_order_acquire) == mEntries.serial.load(std::memory_order_relaxed);
+    }
+
     // Calls the function at stack slot -(nargs+1) with the message handler; throws LuaError on failure.
     // On success the results are on the stack (nresults may be LUA_MULTRET).
     void PCall(int nargs, int nresults);
@@ -106,7 +174,7 @@ public:
 
 private:
     static int Searcher(lua_State* L);
-    void InstallTextOnlyLoaders();
+    friend class detail::Watchdog;
 
     lua_State* mL = nullptr;
     std::shared_ptr<detail::StateCore> mCore;
@@ -116,6 +184,9 @@ private:
     int mHostRef = LUA_NOREF;
     ModuleSearcher mSearcher;
     bool mSearcherInstalled = false;
+    FileGate mFileGate;
+    detail::EntryState mEntries;
+    std::unique_ptr<detail::Watchdog> mWatchdog;
 };
 
 }  // namespace Engine::Lua

@@ -41,7 +41,8 @@ void PublishValues(Engine::Lua::LuaState& lua) {
         .Ctor([](std::string v) { return std::make_shared<DataContainer>(std::optional<std::string>(std::move(v))); })
         .Method("GetDataType", &DataContainer::GetDataType)
         .Field("mType", &DataContainer::mType)
-        .Field("mFieldName", &DataContainer::mFieldName);
+        .Property("mFieldName", [](const DataContainer& c) { return c.GetName(); },
+                  [](DataContainer& c, std::string name) { c.SetName(std::move(name)); });
 
     Class<ITableRow>(lua, "Tarvik.Database.ITableRow")
         .Method("GetAt", &ITableRow::GetAt)

@@ -51,10 +51,10 @@ LuaFunction Member(const LuaTable& t, const char* name) {
     return LuaFunction(std::move(v));
 }
 
-// A method gets the table first; a plain member does not. Stack height is kept by the call layer.
+// A method gets the table first (one protected call); a plain member does not. Stack height is kept by the call layer.
 template <class... A>
 LuaRef CallMethod(const LuaTable& t, const char* name, A&&... args) {
-    return Member(t, name).Call<LuaRef>(t, std::forward<A>(args)...);
+    return t.CallMethod<LuaRef>(name, std::forward<A>(args)...);
 }
 template <class... A>
 LuaRef CallPlain(const LuaTable& t, const char* name, A&&... args) {

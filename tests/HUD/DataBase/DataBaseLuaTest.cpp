@@ -69,6 +69,9 @@ TEST_F(DataBaseLua, ScriptRunsParameterisedStatements) {
         data = r:GetAt(3):GetBytes()
         kind = r:GetAt(3):GetDataType()
         field = r:GetAt(1):GetName()
+        fieldName = r:GetAt(1).mFieldName
+        local renamed = r:GetAt(2) renamed.mFieldName = "points"
+        renamedName = renamed:GetName() .. "," .. rows[1]:GetAt(2):GetName()
         wrongKind = r:GetAt(1):GetLong()
         nullName = rows[2]:GetAt(1):GetString()
         missing = r:GetAt(9)
@@ -85,6 +88,8 @@ TEST_F(DataBaseLua, ScriptRunsParameterisedStatements) {
     EXPECT_EQ(lua->GetGlobal<std::string>("data"), std::string("a\0b2", 4));
     EXPECT_TRUE(lua->Eval<bool>("return kind == D.EContainerDataType.Btyes"));
     EXPECT_EQ(lua->GetGlobal<std::string>("field"), "name");
+    EXPECT_EQ(lua->GetGlobal<std::string>("fieldName"), "name");
+    EXPECT_EQ(lua->GetGlobal<std::string>("renamedName"), "points,score");
     EXPECT_EQ(lua->GetGlobal<int>("wrongKind"), 0);
     EXPECT_TRUE(lua->Eval<bool>("return nullName == nil and missing == nil"));
     EXPECT_EQ(lua->GetGlobal<int>("key"), 2);

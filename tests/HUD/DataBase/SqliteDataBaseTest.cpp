@@ -216,6 +216,19 @@ TEST_F(Sqlite, SameNamedBlobColumnsKeepTheirOwnBytes) {
     EXPECT_EQ(row->GetAt(1)->GetBytes(), (Bytes{2, 3}));
 }
 
+TEST_F(Sqlite, CopiedCellsKeepTheirColumnNameAfterTheResultGoes) {
+    auto db = OpenNew("names.db");
+    db->Execute("CREATE TABLE t(a_rather_long_column_name INTEGER)", nullptr);
+    db->Execute("INSERT INTO t VALUES(7)", nullptr);
+    auto t = db->Query("SELECT a_rather_long_column_name FROM t", nullptr);
+    auto cell = *std::dynamic_pointer_cast<DataContainer>(t->GetRows()[0]->GetAt(0));
+    DataContainer moved = std::move(*std::dynamic_pointer_cast<DataContainer>(t->GetRows()[0]->GetAt(0)));
+    t.reset();
+    EXPECT_EQ(cell.GetName(), "a_rather_long_column_name");
+    EXPECT_EQ(moved.GetName(), "a_rather_long_column_name");
+    EXPECT_EQ(cell.GetLong(), 7);
+}
+
 TEST_F(Sqlite, QueryFailuresReachTheCaller) {
     auto db = OpenNew("q.db");
     LogCapture log;

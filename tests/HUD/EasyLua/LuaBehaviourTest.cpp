@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptHostFixture.h"
+#include "BaseFrame/Common/AppSettings.h"
 #include "platform/core/Debug.h"
 #include "platform/ui/EventSystem.h"
 
@@ -226,6 +227,36 @@ TEST_F(LuaBehaviourTest, EngineObjectValueBindsThePeerEarlyAndItStillGetsOneAwak
     peer->gameObject()->SetActive(true);
     EXPECT_EQ(Eval<int>("return awakes"), 1);
     EXPECT_TRUE(peer->GetLuaInstance()->operator==(peerTable));  // not bound again
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose scripts may run 50 ms per call (the application setting).
+class ScriptDeadlineTest : public ScriptHostFixture {
+protected:
+    void SetUp() override {
+        ScriptHostFixture::SetUp();
+        Tarvik::AppSettings::SetValue(std::string(EasyLuaGlobal::kTimeLimitKey), std::string("0.05"));
+    }
+    void TearDown() override {
+        ScriptHostFixture::TearDown();
+        Tarvik::AppSettings::Reset();
+    }
+};
+
+TEST_F(ScriptDeadlineTest, AnEndlessUpdateTimesOutIsLoggedAndTheFramesGoOn) {
+    EXPECT_EQ(Lua().timeLimit(), std::chrono::milliseconds(50));
+    Load("---@class Spin\nSpin = {}\nfunction Spin:Update() spins = (spins or 0) + 1 if spins == 2 then while true do end end end");
+    Load("---@class Tick\nTick = {}\nfunction Tick:Update() ticks = (ticks or 0) + 1 end");
+    Bound<LuaUpdateBehaviour>("spin", "Spin.lua");
+    Bound<LuaUpdateBehaviour>("tick", "Tick.lua");
+    LogCapture cap;
+    RunFrames(4);
+    EXPECT_TRUE(cap.Contains("script timed out")) << cap.Dump();
+    EXPECT_EQ(Eval<int>("return spins"), 4);
+    EXPECT_EQ(Eval<int>("return ticks"), 4);
 }
 
 }  // namespace

@@ -116,5 +116,33 @@ TEST_F(LuaFixture, TableAccess) {
     EXPECT_EQ(Top(), 0);
 }
 
+TEST_F(LuaFixture, MethodsByNameGetTheTableFirstAndHonourMetatables) {
+    Run(R"(Base = {} Base.__index = Base
+           function Base:Add(a, b) return self.n + a + b, self == obj end
+           function Base:Fail() error('failed here') end
+           obj = setmetatable({ n = 10 }, Base))");
+    auto obj = lua->GetGlobal<LuaTable>("obj");
+    EXPECT_EQ(obj.CallMethod<long long>("Add", 1, 2), 13);  // inherited through __index
+    auto [sum, isSelf] = obj.CallMethod<std::tuple<long long, bool>>("Add", 0, 0);
+    EXPECT_EQ(sum, 10);
+    EXPECT_TRUE(isSelf);
+    for (const char* missing : {"Nope", "n"}) {
+        try {
+            obj.CallMethod(missing);
+            ADD_FAILURE() << missing;
+        } catch (const LuaError& e) {
+            EXPECT_EQ(e.message(), std::string("no such function ") + missing);
+        }
+    }
+    try {
+        obj.CallMethod("Fail");
+        ADD_FAILURE() << "Fail returned";
+    } catch (const LuaError& e) {
+        EXPECT_NE(e.message().find("failed here"), std::string::npos);
+        EXPECT_NE(e.traceback().find("\"test\"]:3"), std::string::npos) << e.traceback();
+    }
+    EXPECT_EQ(Top(), 0);
+}
+
 }  // namespace
 }  // namespace LuaTests

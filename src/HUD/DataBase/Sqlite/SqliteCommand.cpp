@@ -13,8 +13,10 @@ namespace {
 
 constexpr int kByStorageClass = -1;
 
-// The rows of one result with their cells. Rows point back at it without owning it.
+// The rows of one result with their cells and the column names they share. Rows point back at it
+// without owning it.
 struct ResultStore {
+    std::vector<std::string> columnNames;
     CellStore cells;
     ChunkStore<TableRow> rows;
     RowOwner owner;
@@ -49,7 +51,7 @@ DataContainer& ReadCell(sqlite3_stmt* stmt, int col, int kind, const std::string
     // Built in place: no temporaries for the value or the name.
     DataContainer& cell = out.Emplace();
     cell.mType = kind == kByStorageClass ? EContainerDataType::None : static_cast<EContainerDataType>(kind);
-    cell.mFieldName = name;
+    cell.mColumnName = &name;
     switch (cell.mType) {
         case EContainerDataType::Long: cell.mValue.emplace<std::int64_t>(sqlite3_column_int64(stmt, col)); break;
         case EContainerDataType::Double: cell.mValue.emplace<double>(sqlite3_column_double(stmt, col)); break;
@@ -217,14 +219,15 @@ void SqliteCommand::ExecuteReader(DataTable& table) {
 
 void SqliteCommand::ReadRows(sqlite3_stmt* stmt, DataTable& table) {
     const int count = sqlite3_column_count(stmt);
-    std::vector<Column> columns;
-    columns.reserve(static_cast<size_t>(count));
-    for (int c = 0; c < count; ++c) {
-        const char* name = sqlite3_column_name(stmt, c);
-        columns.push_back({name ? name : "", KindOfDeclared(sqlite3_column_decltype(stmt, c))});
-    }
     // The rows of a result and their cells live in one shared store: a few allocations per result.
     auto store = std::make_shared<ResultStore>();
+    std::vector<int> kinds(static_cast<size_t>(count));  // EContainerDataType, or by each value's storage class
+    store->columnNames.reserve(static_cast<size_t>(count));  // cells point at these names: no reallocation
+    for (int c = 0; c < count; ++c) {
+        const char* name = sqlite3_column_name(stmt, c);
+        store->columnNames.emplace_back(name ? name : "");
+        kinds[static_cast<size_t>(c)] = KindOfDeclared(sqlite3_column_decltype(stmt, c));
+    }
     store->owner.store = store;
     store->owner.table = table.weak_from_this();
     int rc;
@@ -232,8 +235,7 @@ void SqliteCommand::ReadRows(sqlite3_stmt* stmt, DataTable& table) {
         store->cells.Prepare(static_cast<size_t>(count));
         DataContainer* first = nullptr;
         for (int c = 0; c < count; ++c) {
-            const Column& col = columns[static_cast<size_t>(c)];
-            DataContainer& cell = ReadCell(stmt, c, col.kind, col.name, store->cells);
+            DataContainer& cell = ReadCell(stmt, c, kinds[static_cast<size_t>(c)], store->columnNames[static_cast<size_t>(c)], store->cells);
             if (!first) first = &cell;
         }
         store->rows.Prepare(1);

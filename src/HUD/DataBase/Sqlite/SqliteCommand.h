@@ -34,10 +34,6 @@ public:
     void ExecuteReader(DataTable& table);
 
 private:
-    struct Column {
-        std::string name;
-        int kind;  // EContainerDataType, or -1: by the value's storage class
-    };
     // The i-th statement, prepared on first use (a statement may need the ones before it to have run).
     sqlite3_stmt* StatementAt(size_t i);
     void Bind(size_t stmtIndex, sqlite3_stmt* stmt);

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "BaseFrame/Common/AppSettings.h"
 #include "BaseFrame/Common/BaseUtil.h"
+#include "HUD/Common/Utils/FileUtils.h"
 #include "HUD/EasyLua/Src/EasyLuaLexer.h"
 #include "HUD/EasyLua/Src/EasyLuaLinker.h"
 #include "platform/assets/Resources.h"
@@ -24,6 +26,21 @@ std::map<std::string, std::string> EasyLuaGlobal::luaFilePathMap;
 bool EasyLuaGlobal::sAllowDebugChunk = false;
 
 namespace {
+// Seconds one host->script call may run ("scriptTimeoutSeconds"; the state's default when unset or not a number).
+std::chrono::milliseconds ScriptTimeLimit() {
+    const auto text = Tarvik::AppSettings::GetValue(EasyLuaGlobal::kTimeLimitKey);
+    if (!text) return LuaState::kDefaultTimeLimit;
+    try {
+        size_t used = 0;
+        const double seconds = std::stod(*text, &used);
+        if (used == text->size() && seconds >= 0 && seconds < 1e6)
+            return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    } catch (const std::exception&) {
+    }
+    Debug::LogError(std::string("bad ") + EasyLuaGlobal::kTimeLimitKey + " setting: " + *text);
+    return LuaState::kDefaultTimeLimit;
+}
+
 std::vector<EasyLuaGlobal::Publisher>& Publishers() {
     static std::vector<EasyLuaGlobal::Publisher> p;
     return p;
@@ -77,6 +94,11 @@ void EasyLuaGlobal::OnDestroy() {
 
 void EasyLuaGlobal::InitLuaEnv() {
     mLuaEnv = std::make_shared<LuaState>();
+    mLuaEnv->SetFileGate([](const std::string& path) -> std::optional<std::string> {
+        auto p = Tarvik::FileUtils::ResolveInAppFolders(path, false);
+        return p ? std::optional<std::string>(p->string()) : std::nullopt;
+    });
+    mLuaEnv->SetTimeLimit(ScriptTimeLimit());
     // Modules come from content packages, never from files: this searcher contributes nothing.
     mLuaEnv->SetModuleSearcher([](const std::string&) -> std::optional<std::string> { return std::nullopt; });
     {

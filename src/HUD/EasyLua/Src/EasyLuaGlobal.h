@@ -24,6 +24,8 @@ public:
     static constexpr const char* LUA_ROOT = "Assets/";
     static constexpr const char* kObjectName = "EasyLuaGlobal";
     static constexpr const char* kScriptEmpty = "easy lua load error : script empty";
+    // Application setting: seconds one host->script call may run before the script gets "script timed out".
+    static constexpr const char* kTimeLimitKey = "scriptTimeoutSeconds";
 
     // The host; with `create`, made on first use on a persistent object "EasyLuaGlobal".
     static EasyLuaGlobal* Get(bool create);
