@@ -9,6 +9,7 @@
 #include "HUD/Common/LuaBehaviour/LuaBehaviourTypes.h"
 #include "HUD/Common/LuaCallJava/LuaCallJavaLua.h"
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
+#include "HUD/Common/Net/NetLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
@@ -35,6 +36,7 @@ void RegisterSystem() {
     Tarvik::RegisterLocalizationTypes();
     Tarvik::RegisterGameStarterTypes();
     Tarvik::RegisterFoundationTypes();
+    RegisterNetTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -50,6 +52,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Engine::PublishUI);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
+    EasyLuaGlobal::AddPublisher(PublishNet);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

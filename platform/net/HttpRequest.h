@@ -21,6 +21,8 @@ struct HttpRequest {
     long lowSpeedBytes = 1;
     bool followRedirects = true;
     long maxRedirects = 10;
+    // Sends the URL path as written: no folding of "." and ".." segments (signed requests need the exact path).
+    bool pathAsIs = false;
     // Download into this file instead of the response body. With resumeFrom > 0 the request asks for the rest
     // (Range) and appends when the server answers 206; any other answer rewrites the file from the start.
     std::filesystem::path outputFile;
@@ -37,6 +39,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     long status = 0;                // HTTP status; 0 when no answer arrived
+    std::string statusLine;         // "HTTP/1.1 404 Not Found" of the last response
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string error;              // transport error text; empty on a completed exchange

@@ -28,7 +28,7 @@ private:
     nlohmann::json mDoc;
 };
 
-// Decoded RGBA8 pixels, rows top to bottom.
+// Decoded RGBA8 pixels, rows top to bottom. A non-readable texture keeps its size but no pixels.
 class Texture2D : public Asset {
 public:
     Texture2D(std::string name, int width, int height, std::vector<std::uint8_t> pixels)
@@ -36,6 +36,7 @@ public:
     int width() const { return mWidth; }
     int height() const { return mHeight; }
     const std::vector<std::uint8_t>& pixels() const { return mPixels; }
+    bool isReadable() const { return mPixels.size() == static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4; }
     Color GetPixel(int x, int y) const;
 
 private:

@@ -1,0 +1,100 @@
+#include "HUD/Common/Net/UploadSystem/CloudUploadSystem.h"
+
+#include <stdexcept>
+
+#include "BaseFrame/Common/AppSettings.h"
+#include "platform/core/Debug.h"
+#include "platform/storage/ProtectedStore.h"
+
+namespace {
+
+std::string Setting(const char* key) { return Tarvik::AppSettings::GetValue(key).value_or(""); }
+
+std::string WithoutTrailingSlash(std::string s) {
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+void CloudUploadSystem::InitSystem() {
+    ++mInitCount;
+    mEndpoint = WithoutTrailingSlash(Setting(kEndpointKey));
+    mBucketName = Setting(kBucketNameKey);
+    mCDNUrl = WithoutTrailingSlash(Setting(kCDNUrlKey));
+    mUrl = WithoutTrailingSlash(Setting(kUrlKey));
+    if (auto region = Setting(kRegionKey); !region.empty()) mRegion = region;
+    mPathStyle = Setting(kPathStyleKey) == "true";
+    auto store = Engine::ProtectedStore::ForApplication();
+    mAccessKeyID = store->GetString(kAccessKeyIDKey).value_or("");
+    mAccessKeySecret = store->GetString(kAccessKeySecretKey).value_or("");
+    Engine::ObjectStorageClient::Options o;
+    o.endpoint = mEndpoint;
+    o.region = mRegion;
+    o.pathStyle = mPathStyle;
+    mClient = std::make_shared<Engine::ObjectStorageClient>(o, Engine::SigV4Credentials{mAccessKeyID, mAccessKeySecret, ""});
+}
+
+std::shared_ptr<UploadResult> CloudUploadSystem::PutBytes(const std::string& key, const std::string& bytes) const {
+    auto result = std::make_shared<UploadResult>();
+    const Engine::ObjectStorageError e = mClient->PutObject(mBucketName, key, bytes);
+    using Kind = Engine::ObjectStorageError::Kind;
+    switch (e.kind) {
+        case Kind::None:
+            result->result = true;
+            result->fileUrl = mCDNUrl + "/" + key;
+            Engine::Debug::Log("Put object succeeded->" + result->fileUrl);
+            break;
+        case Kind::Service:
+            result->fileUrl = e.code + " " + e.message;
+            Engine::Debug::Log("Failed with error code: " + e.code + "; Error info: " + e.message +
+                               ". RequestID:" + e.requestId + " HostID:" + e.hostId);
+            break;
+        case Kind::InvalidRequest:
+            result->fileUrl = e.message;
+            Engine::Debug::Log("Failed with error info: " + e.message);
+            break;
+        case Kind::Transport:
+            Engine::Debug::Log(e.message);
+            break;
+    }
+    return result;
+}
+
+UploadSystem::ResultTask CloudUploadSystem::UploadFileAsync(const std::string& remotoFileName, Bytes fileBytes) {
+    // Copies: the caller's arguments may be gone once this runs on the pool.
+    std::string key = remotoFileName;
+    std::string bytes(fileBytes.begin(), fileBytes.end());
+    fileBytes.clear();
+    co_await Engine::SwitchToThreadPool();
+    std::shared_ptr<UploadResult> result = PutBytes(key, bytes);
+    co_await Engine::SwitchToMainThread();
+    co_return result;
+}
+
+std::shared_ptr<UploadResult> CloudUploadSystem::UploadFileSync(const std::string& remotoFileName,
+                                                                const std::string& localFilePath) {
+    std::string message;
+    try {
+        Bytes bytes = ReadUploadableFile(localFilePath);
+        const Engine::ObjectStorageError e =
+            mClient->PutObject(mBucketName, remotoFileName, std::string(bytes.begin(), bytes.end()));
+        if (!e) {
+            Engine::Debug::Log("Put object succeeded");
+            return std::make_shared<UploadResult>(true, mCDNUrl + "/" + remotoFileName);
+        }
+        message = e.kind == Engine::ObjectStorageError::Kind::Service ? e.code + " " + e.message : e.message;
+    } catch (const std::exception& ex) {
+        message = ex.what();
+    }
+    Engine::Debug::Log("Put object failed, " + message);
+    return std::make_shared<UploadResult>(false, "");
+}
+
+void CloudUploadSystem::DeleteRemoteFile(const std::string& fileUrl) {
+    if (mUrl.empty()) return;
+    const std::string prefix = mUrl + "/";
+    if (fileUrl.rfind(prefix, 0) != 0 || fileUrl.size() == prefix.size()) return;
+    const Engine::ObjectStorageError e = mClient->DeleteObject(mBucketName, fileUrl.substr(prefix.size()));
+    if (e) throw std::runtime_error(e.kind == Engine::ObjectStorageError::Kind::Service ? e.code + " " + e.message : e.message);
+}
