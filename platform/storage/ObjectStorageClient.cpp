@@ -70,6 +70,10 @@ std::optional<std::string> ObjectStorageClient::EncodeKey(const std::string& key
 
 std::optional<std::string> ObjectStorageClient::ObjectUrl(const std::string& bucket, const std::string& key,
                                                           std::string* error) const {
+    if (mOptions.endpoint.empty()) {
+        if (error) *error = "no storage endpoint is set";
+        return std::nullopt;
+    }
     auto ep = ParseEndpoint(mOptions.endpoint);
     if (!ep || !Net::IsHttpsOrLoopback(mOptions.endpoint)) {
         if (error) *error = "the storage endpoint must be an https URL (http only to a loopback host)";
