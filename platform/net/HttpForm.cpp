@@ -38,8 +38,10 @@ void HttpForm::AddField(const std::string& name, const std::string& value) { mPa
 
 void HttpForm::AddBinaryData(const std::string& name, const std::string& bytes, const std::string& fileName,
                              const std::string& mimeType) {
-    mParts.push_back({name, bytes, fileName.empty() ? name : fileName,
-                      mimeType.empty() ? "application/octet-stream" : mimeType, true});
+    std::string mime;
+    for (char c : mimeType)
+        if (c != '\r' && c != '\n') mime += c;  // one header line
+    mParts.push_back({name, bytes, fileName.empty() ? name : fileName, mime.empty() ? "application/octet-stream" : mime, true});
 }
 
 bool HttpForm::HasBinaryData() const {
