@@ -409,10 +409,12 @@ void HttpClient::StartPending() {
         const std::string& m = r.method;
         if (m == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        } else if (m != "GET" || !r.body.empty()) {
+        } else if (const std::string& body = r.sharedBody ? *r.sharedBody : r.body; m != "GET" || !body.empty()) {
             if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+            // Large bodies go out in bigger writes.
+            if (body.size() > (1u << 20)) curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
         }
         for (const auto& [k, v] : r.headers) t->headerList = curl_slist_append(t->headerList, (k + ": " + v).c_str());
         if (!r.outputFile.empty() && r.resumeFrom > 0)

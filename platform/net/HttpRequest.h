@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;               // sent when non-empty or when the method is POST/PUT/PATCH
+    // Sent instead of `body` when set: a large body shared with the caller, not copied.
+    std::shared_ptr<const std::string> sharedBody;
     double timeoutSeconds = 0;      // whole exchange; 0 = none
     double connectTimeoutSeconds = 0;
     // Aborts when fewer than lowSpeedBytes arrive within lowSpeedSeconds (0 = off).

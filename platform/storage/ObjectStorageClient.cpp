@@ -90,7 +90,7 @@ std::optional<std::string> ObjectStorageClient::ObjectUrl(const std::string& buc
 }
 
 ObjectStorageError ObjectStorageClient::Send(const std::string& method, const std::string& bucket, const std::string& key,
-                                             const std::string& body) const {
+                                             std::shared_ptr<const std::string> body) const {
     std::string why;
     auto url = ObjectUrl(bucket, key, &why);
     if (!url) return Invalid(why);
@@ -101,7 +101,7 @@ ObjectStorageError ObjectStorageClient::Send(const std::string& method, const st
     SigV4Request sr;
     sr.method = method;
     sr.canonicalUri = url->substr(pathStart);
-    sr.payloadHash = SigV4::Sha256Hex(body);
+    sr.payloadHash = SigV4::Sha256Hex(*body);
     const std::string amzDate = SigV4::AmzDate(std::chrono::system_clock::now());
     sr.headers = {{"host", host}, {"x-amz-content-sha256", sr.payloadHash}, {"x-amz-date", amzDate}};
 
@@ -111,8 +111,10 @@ ObjectStorageError ObjectStorageClient::Send(const std::string& method, const st
     req.pathAsIs = true;
     req.followRedirects = false;
     req.timeoutSeconds = mOptions.timeoutSeconds;
-    req.body = body;
-    req.headers = {{"x-amz-content-sha256", sr.payloadHash}, {"x-amz-date", amzDate}};
+    req.sharedBody = std::move(body);
+    req.headers.emplace_back("Content-Type", method == "PUT" ? "application/octet-stream" : "");
+    req.headers.emplace_back("x-amz-content-sha256", sr.payloadHash);
+    req.headers.emplace_back("x-amz-date", amzDate);
     if (!mCredentials.sessionToken.empty()) req.headers.emplace_back("x-amz-security-token", mCredentials.sessionToken);
     req.headers.emplace_back("Authorization", SigV4::Authorization(sr, mCredentials, mOptions.region, "s3", amzDate));
     // The body goes at once: no wait for "100 Continue".
@@ -139,7 +141,12 @@ ObjectStorageError ObjectStorageClient::Send(const std::string& method, const st
 
 ObjectStorageError ObjectStorageClient::PutObject(const std::string& bucket, const std::string& key,
                                                   const std::string& bytes) const {
-    return Send("PUT", bucket, key, bytes);
+    return Send("PUT", bucket, key, std::make_shared<const std::string>(bytes));
+}
+
+ObjectStorageError ObjectStorageClient::PutObject(const std::string& bucket, const std::string& key,
+                                                  std::shared_ptr<const std::string> bytes) const {
+    return Send("PUT", bucket, key, bytes ? std::move(bytes) : std::make_shared<const std::string>());
 }
 
 ObjectStorageError ObjectStorageClient::PutObjectFromFile(const std::string& bucket, const std::string& key,
@@ -149,11 +156,11 @@ ObjectStorageError ObjectStorageClient::PutObjectFromFile(const std::string& buc
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) return Invalid("cannot read " + file.string());
-    return Send("PUT", bucket, key, ss.str());
+    return Send("PUT", bucket, key, std::make_shared<const std::string>(ss.str()));
 }
 
 ObjectStorageError ObjectStorageClient::DeleteObject(const std::string& bucket, const std::string& key) const {
-    return Send("DELETE", bucket, key, "");
+    return Send("DELETE", bucket, key, std::make_shared<const std::string>());
 }
 
 }  // namespace Engine

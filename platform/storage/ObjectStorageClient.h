@@ -3,6 +3,7 @@
 // sent over HttpClient and completed on the calling thread. Buckets are addressed virtual-hosted
 // (https://<bucket>.<endpoint host>/<key>) unless path style is asked for (https://<endpoint host>/<bucket>/<key>).
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     ObjectStorageClient(Options options, SigV4Credentials credentials);
 
     ObjectStorageError PutObject(const std::string& bucket, const std::string& key, const std::string& bytes) const;
+    // The body shared, not copied (large uploads).
+    ObjectStorageError PutObject(const std::string& bucket, const std::string& key,
+                                 std::shared_ptr<const std::string> bytes) const;
     ObjectStorageError PutObjectFromFile(const std::string& bucket, const std::string& key,
                                          const std::filesystem::path& file) const;
     ObjectStorageError DeleteObject(const std::string& bucket, const std::string& key) const;
@@ -47,7 +51,7 @@ public:
 
 private:
     ObjectStorageError Send(const std::string& method, const std::string& bucket, const std::string& key,
-                            const std::string& body) const;
+                            std::shared_ptr<const std::string> body) const;
 
     Options mOptions;
     SigV4Credentials mCredentials;

@@ -35,9 +35,10 @@ void CloudUploadSystem::InitSystem() {
     mClient = std::make_shared<Engine::ObjectStorageClient>(o, Engine::SigV4Credentials{mAccessKeyID, mAccessKeySecret, ""});
 }
 
-std::shared_ptr<UploadResult> CloudUploadSystem::PutBytes(const std::string& key, const std::string& bytes) const {
+std::shared_ptr<UploadResult> CloudUploadSystem::PutBytes(const std::string& key,
+                                                          std::shared_ptr<const std::string> bytes) const {
     auto result = std::make_shared<UploadResult>();
-    const Engine::ObjectStorageError e = mClient->PutObject(mBucketName, key, bytes);
+    const Engine::ObjectStorageError e = mClient->PutObject(mBucketName, key, std::move(bytes));
     using Kind = Engine::ObjectStorageError::Kind;
     switch (e.kind) {
         case Kind::None:
@@ -64,10 +65,10 @@ std::shared_ptr<UploadResult> CloudUploadSystem::PutBytes(const std::string& key
 UploadSystem::ResultTask CloudUploadSystem::UploadFileAsync(const std::string& remotoFileName, Bytes fileBytes) {
     // Copies: the caller's arguments may be gone once this runs on the pool.
     std::string key = remotoFileName;
-    std::string bytes(fileBytes.begin(), fileBytes.end());
-    fileBytes.clear();
+    auto bytes = std::make_shared<const std::string>(fileBytes.begin(), fileBytes.end());
+    fileBytes = {};
     co_await Engine::SwitchToThreadPool();
-    std::shared_ptr<UploadResult> result = PutBytes(key, bytes);
+    std::shared_ptr<UploadResult> result = PutBytes(key, std::move(bytes));
     co_await Engine::SwitchToMainThread();
     co_return result;
 }

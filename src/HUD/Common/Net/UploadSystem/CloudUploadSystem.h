@@ -42,7 +42,7 @@ public:
 
 private:
     // Runs on the calling thread; logs as the asynchronous upload does.
-    std::shared_ptr<UploadResult> PutBytes(const std::string& key, const std::string& bytes) const;
+    std::shared_ptr<UploadResult> PutBytes(const std::string& key, std::shared_ptr<const std::string> bytes) const;
 
     std::shared_ptr<Engine::ObjectStorageClient> mClient;
     int mInitCount = 0;
