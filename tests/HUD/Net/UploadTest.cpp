@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override {
         // No line of the group carries the key pair or a signature.
-        for (const auto& m : capture->Messages()) {
+        for (const auto& m : capture ? capture->Messages() : std::vector<Engine::LogMessage>{}) {
             for (const char* secret : {S3Peer::kKeyId, S3Peer::kSecret, "Signature=", "Authorization", "AWS4-HMAC"})
                 EXPECT_EQ(m.condition.find(secret), std::string::npos) << m.condition;
         }
