@@ -10,15 +10,19 @@ std::shared_ptr<HttpAsyncOperationHandler> HttpAsyncOperationHandler::Start(cons
 }
 
 Engine::Task<void> HttpAsyncOperationHandler::LoadTextrue(std::string url, bool nonReadable) {
-    auto self = shared_from_this();
-    std::string error;
+    Engine::TaskCompletionSource<void> done;
+    auto finish = [self = shared_from_this(), url, done](const std::string& error) mutable {
+        if (!self->result) Engine::Debug::LogError(error + " -> " + url);
+        self->mFinished = true;
+        done.TrySetResult();
+    };
     try {
-        auto r = co_await HttpRequest::SendAsync(HttpRequest::MakeGet(url, 0));
-        result = HttpRequest::DecodeTexture(r, nonReadable);
-        if (!result) error = r->error();
+        HttpRequest::Send(HttpRequest::MakeGet(url, 0), [finish, nonReadable, self = shared_from_this()](HttpRequest::Result r) mutable {
+            self->result = HttpRequest::DecodeTexture(r, nonReadable);
+            finish(r->error());
+        });
     } catch (const std::exception& e) {
-        error = e.what();
+        finish(e.what());
     }
-    if (!result) Engine::Debug::LogError(error + " -> " + url);
-    mFinished = true;
+    return done.task();
 }

@@ -174,10 +174,14 @@ void HttpRequest::GetAudioClip(const std::string& url, Engine::AudioType audioTy
 }
 
 namespace {
+// Completed from the request's callback, so nothing stays suspended when a request never ends (its world went).
 Engine::Task<HttpRequest::Result> Awaited(ENet::HttpRequest request) {
-    HttpRequest::Result r = co_await HttpRequest::SendAsync(std::move(request));
-    if (r->result() != ENet::WebRequestResult::Success) throw HttpRequestError(r);
-    co_return r;
+    Engine::TaskCompletionSource<HttpRequest::Result> tcs;
+    HttpRequest::Send(std::move(request), [tcs](HttpRequest::Result r) mutable {
+        if (r->result() == ENet::WebRequestResult::Success) tcs.TrySetResult(std::move(r));
+        else tcs.TrySetException(std::make_exception_ptr(HttpRequestError(r)));
+    });
+    return tcs.task();
 }
 }  // namespace
 

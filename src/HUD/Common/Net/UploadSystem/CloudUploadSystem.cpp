@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "BaseFrame/Common/AppSettings.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/core/Debug.h"
 #include "platform/storage/ProtectedStore.h"
 
@@ -35,15 +36,19 @@ void CloudUploadSystem::InitSystem() {
     mClient = std::make_shared<Engine::ObjectStorageClient>(o, Engine::SigV4Credentials{mAccessKeyID, mAccessKeySecret, ""});
 }
 
-std::shared_ptr<UploadResult> CloudUploadSystem::PutBytes(const std::string& key,
-                                                          std::shared_ptr<const std::string> bytes) const {
+namespace {
+
+// One put on the calling thread, logged as the asynchronous upload logs it.
+std::shared_ptr<UploadResult> PutBytes(const Engine::ObjectStorageClient& client, const std::string& bucket,
+                                       const std::string& cdnUrl, const std::string& key,
+                                       std::shared_ptr<const std::string> bytes) {
     auto result = std::make_shared<UploadResult>();
-    const Engine::ObjectStorageError e = mClient->PutObject(mBucketName, key, std::move(bytes));
+    const Engine::ObjectStorageError e = client.PutObject(bucket, key, std::move(bytes));
     using Kind = Engine::ObjectStorageError::Kind;
     switch (e.kind) {
         case Kind::None:
             result->result = true;
-            result->fileUrl = mCDNUrl + "/" + key;
+            result->fileUrl = cdnUrl + "/" + key;
             Engine::Debug::Log("Put object succeeded->" + result->fileUrl);
             break;
         case Kind::Service:
@@ -62,15 +67,20 @@ std::shared_ptr<UploadResult> CloudUploadSystem::PutBytes(const std::string& key
     return result;
 }
 
+}  // namespace
+
 UploadSystem::ResultTask CloudUploadSystem::UploadFileAsync(const std::string& remotoFileName, Bytes fileBytes) {
-    // Copies: the caller's arguments may be gone once this runs on the pool.
-    std::string key = remotoFileName;
+    // The put blocks a pool thread; the result reaches the main thread through its queue. Nothing here waits
+    // suspended, so a run that ends mid-upload leaves nothing behind.
+    Engine::TaskCompletionSource<std::shared_ptr<UploadResult>> tcs;
     auto bytes = std::make_shared<const std::string>(fileBytes.begin(), fileBytes.end());
     fileBytes = {};
-    co_await Engine::SwitchToThreadPool();
-    std::shared_ptr<UploadResult> result = PutBytes(key, std::move(bytes));
-    co_await Engine::SwitchToMainThread();
-    co_return result;
+    Engine::ThreadPool::Default().Post(
+        [client = mClient, bucket = mBucketName, cdn = mCDNUrl, key = remotoFileName, bytes = std::move(bytes), tcs]() mutable {
+            auto result = PutBytes(*client, bucket, cdn, key, std::move(bytes));
+            Engine::detail::PostToMain([tcs, result]() mutable { tcs.TrySetResult(result); });
+        });
+    return tcs.task();
 }
 
 std::shared_ptr<UploadResult> CloudUploadSystem::UploadFileSync(const std::string& remotoFileName,

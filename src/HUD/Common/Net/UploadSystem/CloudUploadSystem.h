@@ -41,9 +41,6 @@ public:
     int InitCount() const { return mInitCount; }
 
 private:
-    // Runs on the calling thread; logs as the asynchronous upload does.
-    std::shared_ptr<UploadResult> PutBytes(const std::string& key, std::shared_ptr<const std::string> bytes) const;
-
     std::shared_ptr<Engine::ObjectStorageClient> mClient;
     int mInitCount = 0;
 };

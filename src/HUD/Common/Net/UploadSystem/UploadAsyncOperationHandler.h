@@ -21,5 +21,5 @@ public:
                                                               UploadSystem::Bytes fileBytes);
 
 private:
-    Engine::Task<void> Await(UploadSystem::ResultTask upload);
+    void Follow(const UploadSystem::ResultTask& upload);
 };

@@ -28,8 +28,13 @@ UploadSystem::Bytes UploadSystem::ReadUploadableFile(const std::string& localFil
 
 UploadSystem::ResultTask UploadSystem::UploadFileAsync(const std::string& remotoFileName, const std::string& localFilePath) {
     Engine::Debug::Log("UploadFileAsync->" + remotoFileName + " file->" + localFilePath);
-    Bytes bytes = ReadUploadableFile(localFilePath);
-    co_return co_await UploadFileAsync(remotoFileName, std::move(bytes));
+    Bytes bytes;
+    try {
+        bytes = ReadUploadableFile(localFilePath);
+    } catch (const std::exception&) {
+        return ResultTask::FromException(std::current_exception());
+    }
+    return UploadFileAsync(remotoFileName, std::move(bytes));
 }
 
 UploadSystem::ResultTask UploadSystem::UploadFileAsync(const std::string&, Bytes) {
