@@ -11,6 +11,7 @@
 #include "HUD/Common/LuaCallJava/LuaCallJavaLua.h"
 #include "HUD/Common/Net/Socket/SocketLua.h"
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
+#include "HUD/Common/Net/NetLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
@@ -38,6 +39,7 @@ void RegisterSystem() {
     Tarvik::RegisterLocalizationTypes();
     Tarvik::RegisterGameStarterTypes();
     Tarvik::RegisterFoundationTypes();
+    RegisterNetTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -61,6 +63,7 @@ void RegisterSystem() {
     });
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
+    EasyLuaGlobal::AddPublisher(PublishNet);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

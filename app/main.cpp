@@ -10,6 +10,7 @@
 
 #include "BaseFrame/Common/AppSettings.h"
 #include "ContentCommands.h"
+#include "RunSettings.h"
 #include "Startup.h"
 #include "Unattended.h"
 #include "Watchdog.h"
@@ -49,6 +50,7 @@ void PrintHelp() {
         "  --shell FILE     answers of the stub native shell (JSON)\n"
         "  --audio-out FILE write the whole run's sound mix to FILE (16-bit PCM WAV)\n"
         "  --audio-device   play on the machine's sound output instead of rendering offline\n"
+        "  --settings FILE  settings for this run (key TAB value per line); credentials go to the protected store\n"
         "  --help           this text\n"
         "\n"
         "environment:\n"
@@ -81,6 +83,7 @@ struct RunOptions {
     double fps = 60;
     std::filesystem::path data;
     std::string shell;
+    std::string settings;
     Engine::RuntimePlatform platform = Engine::RuntimePlatform::Android;
     bool editor = false;
     std::string channel, cdn, answer;
@@ -104,6 +107,7 @@ int Run(const RunOptions& opt) {
     Engine::World world(std::move(wo));
     HubApp::RegisterSystem();
     HubApp::StartServices(world.app().platform == Engine::RuntimePlatform::Android, opt.shell);
+    if (!opt.settings.empty() && !HubApp::ApplyRunSettings(opt.settings)) return 2;
     if (!opt.channel.empty()) Tarvik::AppSettings::SetChannel(opt.channel);
     if (!opt.cdn.empty()) {
         std::string base = opt.cdn;
@@ -189,6 +193,7 @@ int main(int argc, char** argv) {
             else if (a == "--fps" && ParseNumber(value("--fps"), n) && n > 0) opt.fps = n;
             else if (a == "--data") opt.data = value("--data");
             else if (a == "--shell") opt.shell = value("--shell");
+            else if (a == "--settings") opt.settings = value("--settings");
             else if (a == "--platform" && Engine::ParseRuntimePlatform(value("--platform"), opt.platform)) {}
             else if (a == "--channel") opt.channel = value("--channel");
             else if (a == "--editor") opt.editor = true;

@@ -21,6 +21,17 @@ PACKAGES=(
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback
   clang libclang-rt-14-dev
 )
+# Node runs the object-storage test peer; from apt only when the machine has none.
+command -v npm > /dev/null || PACKAGES+=(nodejs npm)
+
+# The peer's pinned npm packages (package-lock.json), installed again only when the lock changed.
+s3peer() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/support/s3peer"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,6 +41,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  s3peer
   exit 0
 fi
 
@@ -39,3 +51,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+s3peer

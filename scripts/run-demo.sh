@@ -30,8 +30,28 @@ tcp_peer=$(sed -n 's/^tcp peer //p' "$work/serve.out")
 ws_peer=$(sed -n 's/^websocket peer //p' "$work/serve.out")
 echo "== echo peers: tcp $tcp_peer, websocket $ws_peer"
 printf 'demoTcpPeer\t%s\ndemoWebSocketPeer\t%s\n' "$tcp_peer" "$ws_peer" > "$work/settings.txt"
-settings=()
-if "$hub" run --help | grep -q -- '--settings'; then settings=(--settings "$work/settings.txt"); fi
-"$hub" run --cdn "$url" --data "$work/data" --seconds 60 --answer yes "${settings[@]}"
+
+# The object-storage peer (tests/support/s3peer) for the upload demo, and the run's settings file: storage
+# settings and the peer's demo key pair (it goes to the protected store).
+demo_key_id=DEMOACCESSKEYID000000001
+demo_secret=demoSecretKey0123456789abcdef0
+S3PEER_KEY_ID=$demo_key_id S3PEER_SECRET=$demo_secret node tests/support/s3peer/launch.js "$work/s3" hub-demo \
+  > "$work/s3.out" 2> "$work/s3.log" &
+s3=$!
+trap 'kill $server $s3 2> /dev/null || true' EXIT
+for _ in $(seq 200); do
+  grep -q '^port' "$work/s3.out" 2> /dev/null && break
+  sleep 0.05
+done
+s3port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/s3.out")
+if [ -n "$s3port" ]; then
+  echo "== storage peer: http://127.0.0.1:$s3port"
+  printf '%s\t%s\n' uploadEndpoint "http://127.0.0.1:$s3port" uploadPathStyle true uploadBucketName hub-demo \
+    uploadCDNUrl "http://127.0.0.1:$s3port/hub-demo" uploadUrl "http://127.0.0.1:$s3port/hub-demo" \
+    uploadAccessKeyID "$demo_key_id" uploadAccessKeySecret "$demo_secret" >> "$work/settings.txt"
+else
+  echo "== storage peer did not start (scripts/deps.sh installs it): the upload demo will fail" >&2
+fi
+"$hub" run --cdn "$url" --data "$work/data" --seconds 60 --answer yes --settings "$work/settings.txt"
 echo "== requests the content server answered"
 cat "$work/serve.log"

@@ -129,6 +129,7 @@ struct HttpClient::Transfer {
         std::string line(data, size * n);
         if (line.rfind("HTTP/", 0) == 0) {
             t->response.headers.clear();  // a new response (redirect or 100-continue)
+            t->response.statusLine = Trim(line);
             const auto sp = line.find(' ');
             t->hopStatus = sp == std::string::npos ? 0 : std::strtol(line.c_str() + sp + 1, nullptr, 10);
             // The address this response came from had to pass the rule before it was asked.
@@ -323,6 +324,36 @@ void HttpClient::CancelAll() {
 
 size_t HttpClient::ActiveCount() const { return mCount.load(); }
 
+HttpResponse HttpClient::SendBlocking(HttpRequest request) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::function<void()>> inbox;
+    HttpResponse result;
+    bool done = false;
+    {
+        // A private client whose completions queue here, so the caller (the main thread too) runs them itself.
+        HttpClient client([&](std::function<void()> fn) {
+            std::lock_guard lock(mutex);
+            inbox.push_back(std::move(fn));
+            cv.notify_one();
+        });
+        client.Send(std::move(request), [&](HttpResponse r) {
+            result = std::move(r);
+            done = true;
+        });
+        while (!done) {
+            std::vector<std::function<void()>> items;
+            {
+                std::unique_lock lock(mutex);
+                cv.wait(lock, [&] { return !inbox.empty(); });
+                items.swap(inbox);
+            }
+            for (auto& fn : items) fn();
+        }
+    }
+    return result;
+}
+
 void HttpClient::StartPending() {
     std::vector<std::shared_ptr<Transfer>> pending;
     std::vector<std::uint64_t> cancels;
@@ -354,6 +385,7 @@ void HttpClient::StartPending() {
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, r.maxRedirects);
+        if (r.pathAsIs) curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         t->caFile = CaFile();
@@ -377,10 +409,12 @@ void HttpClient::StartPending() {
         const std::string& m = r.method;
         if (m == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        } else if (m != "GET" || !r.body.empty()) {
+        } else if (const std::string& body = r.sharedBody ? *r.sharedBody : r.body; m != "GET" || !body.empty()) {
             if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+            // Large bodies go out in bigger writes.
+            if (body.size() > (1u << 20)) curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
         }
         for (const auto& [k, v] : r.headers) t->headerList = curl_slist_append(t->headerList, (k + ": " + v).c_str());
         if (!r.outputFile.empty() && r.resumeFrom > 0)

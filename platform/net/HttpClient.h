@@ -40,6 +40,9 @@ public:
     // Queues a transfer; onComplete runs exactly once (also on cancel, with error "cancelled") unless the
     // client is destroyed first. Progress runs at most once per delivered batch, with the latest values.
     std::uint64_t Send(HttpRequest request, CompleteFn onComplete, ProgressFn onProgress = nullptr);
+    // Sends and waits; the completion runs on the calling thread, never through a poster, so the main thread
+    // may block on it too.
+    static HttpResponse SendBlocking(HttpRequest request);
     void Cancel(std::uint64_t id);
     void CancelAll();
     size_t ActiveCount() const;

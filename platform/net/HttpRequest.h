@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;               // sent when non-empty or when the method is POST/PUT/PATCH
+    // Sent instead of `body` when set: a large body shared with the caller, not copied.
+    std::shared_ptr<const std::string> sharedBody;
     double timeoutSeconds = 0;      // whole exchange; 0 = none
     double connectTimeoutSeconds = 0;
     // Aborts when fewer than lowSpeedBytes arrive within lowSpeedSeconds (0 = off).
@@ -21,6 +24,8 @@ struct HttpRequest {
     long lowSpeedBytes = 1;
     bool followRedirects = true;
     long maxRedirects = 10;
+    // Sends the URL path as written: no folding of "." and ".." segments (signed requests need the exact path).
+    bool pathAsIs = false;
     // Download into this file instead of the response body. With resumeFrom > 0 the request asks for the rest
     // (Range) and appends when the server answers 206; any other answer rewrites the file from the start.
     std::filesystem::path outputFile;
@@ -37,6 +42,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     long status = 0;                // HTTP status; 0 when no answer arrived
+    std::string statusLine;         // "HTTP/1.1 404 Not Found" of the last response
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string error;              // transport error text; empty on a completed exchange

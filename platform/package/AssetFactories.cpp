@@ -1,7 +1,5 @@
 #include "platform/package/AssetFactories.h"
 
-#include <sndfile.h>
-
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -12,11 +10,10 @@
 #include "platform/assets/TemplateReader.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/TypeInfo.h"
+#include "platform/package/MediaDecoders.h"
 #include "platform/package/PackageAssets.h"
 
 namespace Engine::Package {
-
-bool DecodeImageRgba(const std::string& bytes, int& w, int& h, std::vector<std::uint8_t>& pixels, std::string& error);
 
 namespace {
 
@@ -78,54 +75,17 @@ std::vector<std::unique_ptr<Object>> MakeTexture(AssetSource& s, std::string& er
     return v;
 }
 
-struct MemoryFile {
-    const std::string* bytes;
-    sf_count_t pos = 0;
-};
-
-sf_count_t VLength(void* u) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(u)->bytes->size()); }
-sf_count_t VSeek(sf_count_t off, int whence, void* u) {
-    auto* m = static_cast<MemoryFile*>(u);
-    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : VLength(u);
-    sf_count_t p = base + off;
-    if (p < 0 || p > VLength(u)) return -1;
-    m->pos = p;
-    return p;
-}
-sf_count_t VRead(void* dst, sf_count_t n, void* u) {
-    auto* m = static_cast<MemoryFile*>(u);
-    sf_count_t left = VLength(u) - m->pos;
-    if (n > left) n = left;
-    if (n <= 0) return 0;
-    std::memcpy(dst, m->bytes->data() + m->pos, static_cast<size_t>(n));
-    m->pos += n;
-    return n;
-}
-sf_count_t VWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t VTell(void* u) { return static_cast<MemoryFile*>(u)->pos; }
-
 std::vector<std::unique_ptr<Object>> MakeAudio(AssetSource& s, std::string& error) {
-    SF_VIRTUAL_IO io{VLength, VSeek, VRead, VWrite, VTell};
-    MemoryFile mf{&s.bytes};
-    SF_INFO info{};
-    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &mf);
-    if (!f) {
-        error = "cannot decode audio " + s.address + ": " + sf_strerror(nullptr);
+    DecodedAudio audio;
+    if (!DecodeAudio(s.bytes, audio, error)) {
+        error = "cannot decode audio " + s.address + ": " + error;
         return {};
     }
-    if (info.channels < 1 || info.channels > 2) {
-        sf_close(f);
-        error = "unsupported audio " + s.address + ": " + std::to_string(info.channels) + " channels (mono or stereo only)";
+    if (audio.channels < 1 || audio.channels > 2) {
+        error = "unsupported audio " + s.address + ": " + std::to_string(audio.channels) + " channels (mono or stereo only)";
         return {};
     }
-    std::vector<float> samples;
-    if (info.channels > 0 && info.frames > 0 && info.frames < (1ll << 31) / info.channels) {
-        samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-        sf_count_t got = sf_readf_float(f, samples.data(), info.frames);
-        samples.resize(static_cast<size_t>(got < 0 ? 0 : got) * static_cast<size_t>(info.channels));
-    }
-    sf_close(f);
-    return One(std::make_unique<AudioClip>(s.name, info.channels, info.samplerate, std::move(samples)));
+    return One(std::make_unique<AudioClip>(s.name, audio.channels, audio.frequency, std::move(audio.samples)));
 }
 
 }  // namespace
@@ -147,7 +107,7 @@ void Texture2D::Reinitialize(int width, int height, TextureFormat format) {
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return {};
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight || !isReadable()) return {};
     const size_t i = static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x);
     if (mFormat == TextureFormat::R8) return {mPixels[i] / 255.f, 0, 0, 1};
     if (mFormat == TextureFormat::Alpha8) return {1, 1, 1, mPixels[i] / 255.f};

@@ -31,7 +31,8 @@ private:
 enum class TextureFormat : int32_t { Alpha8 = 1, RGB24 = 3, RGBA32 = 4, ARGB32 = 5, R8 = 63 };
 
 // CPU pixels, rows top to bottom: 4 bytes a pixel (RGBA32, ARGB32 and RGB24 are all kept as RGBA) or 1 byte
-// (R8, Alpha8). Changes reach the GPU at the next draw after Apply().
+// (R8, Alpha8). Changes reach the GPU at the next draw after Apply(). A non-readable texture keeps its size but
+// no pixels.
 class Texture2D : public Asset {
 public:
     Texture2D(std::string name, int width, int height, std::vector<std::uint8_t> pixels)
@@ -47,6 +48,9 @@ public:
     // Raw pixels to write in place; call Apply() afterwards.
     std::vector<std::uint8_t>& mutablePixels() { return mPixels; }
     // (x, y) from the top-left. R8 reads as (r, 0, 0, 1), Alpha8 as (1, 1, 1, a).
+    bool isReadable() const {
+        return mPixels.size() == static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(bytesPerPixel());
+    }
     Color GetPixel(int x, int y) const;
     // Changes size (and format), clearing the pixels.
     void Reinitialize(int width, int height, TextureFormat format);

@@ -1,6 +1,8 @@
 // stb_image, private to this file (static) so another layer may carry its own copy.
 #include <cstdint>
 #include <string>
+
+#include "platform/package/MediaDecoders.h"
 #include <vector>
 
 #if defined(__GNUC__)
