@@ -190,6 +190,10 @@ int Tweens::Restart(const Object* target, bool includeDelay) {
 int Tweens::Restart(const std::string& id, bool includeDelay) {
     return Each(ById(id), [&](Tween& t) { t.Restart(includeDelay); });
 }
+int Tweens::Restart(const Object* target, const std::string& id, bool includeDelay) {
+    return Each([&](const Tween& t) { return t.target() == target && t.id() == id; },
+                [&](Tween& t) { t.Restart(includeDelay); });
+}
 int Tweens::Complete(const Object* target) {
     return Each(ByTarget(target), [](Tween& t) { t.Complete(); });
 }

@@ -49,6 +49,8 @@ public:
     static int Kill(const std::string& id, bool complete = false);
     static int Restart(const Object* target, bool includeDelay = true);
     static int Restart(const std::string& id, bool includeDelay = true);
+    // Tweens of this target with this id.
+    static int Restart(const Object* target, const std::string& id, bool includeDelay = true);
     static int Complete(const Object* target);
     static int Pause(const Object* target);
     static int Play(const Object* target);
