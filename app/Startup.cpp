@@ -11,6 +11,7 @@
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
+#include "HUD/Components/ComponentsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
@@ -35,6 +36,7 @@ void RegisterSystem() {
     Tarvik::RegisterLocalizationTypes();
     Tarvik::RegisterGameStarterTypes();
     Tarvik::RegisterFoundationTypes();
+    RegisterComponentsTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -50,6 +52,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Engine::PublishUI);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
+    EasyLuaGlobal::AddPublisher(PublishComponents);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

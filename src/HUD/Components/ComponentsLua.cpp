@@ -1,0 +1,39 @@
+#include "ComponentsLua.h"
+
+#include "BezierComponent.h"
+#include "HUD/Common/LuaBehaviour/LuaBehaviour.h"
+
+using namespace Engine;
+using namespace Engine::Lua;
+
+void RegisterComponentsTypes() { RegisterBezierTypes(); }
+
+void PublishComponents(LuaState& lua) {
+    auto ease = Enum<Ease>(lua, "Engine.Ease");
+    for (int i = 0; i < kEaseCount; ++i) ease.Value(EaseName(static_cast<Ease>(i)), static_cast<Ease>(i));
+
+    Class<CubicBezier>(lua, "CubicBezier")
+        .Ctor<>()
+        .Ctor<Vector3>()
+        .Method("Clear", &CubicBezier::Clear)
+        .Method("AddContolPoints", &CubicBezier::AddContolPoints)
+        .Method("GetPoint", &CubicBezier::GetPoint)
+        .Method("GetPointCount", &CubicBezier::GetPointCount)
+        .Method("Sample", &CubicBezier::Sample)
+        .Method("CacluatePathPoints", &CubicBezier::CacluatePathPoints);
+
+    Class<BezierComponent>(lua, "BezierComponent")
+        .Base<MonoBehaviour>()
+        .Method("SetPoints", &BezierComponent::SetPoints)
+        .Method("Play", &BezierComponent::Play)
+        .Method("DoPlay", &BezierComponent::DoPlay)
+        .Method("Stop", &BezierComponent::Stop)
+        .Method("IsPlaying", &BezierComponent::IsPlaying)
+        .Property("lua", [](const BezierComponent& b) { return b.lua.get(); },
+                  [](BezierComponent& b, Tarvik::LuaBehaviour* l) { b.lua = l; })
+        .Field("lockTime", &BezierComponent::lockTime)
+        .Field("speed", &BezierComponent::speed)
+        .Field("ease", &BezierComponent::ease)
+        .Field("mBezier", &BezierComponent::mBezier)
+        .StaticField("CallLuaCompleteFuncName", &BezierComponent::CallLuaCompleteFuncName);
+}
