@@ -70,7 +70,4 @@ private:
     TweenPtr mTween;
 };
 
-// Registers the animation layer's types for templates and scripts (once).
-void RegisterAnimTypes();
-
 }  // namespace Engine

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "HUD/Common/LuaBehaviour/LuaBehaviour.h"
-#include "platform/anim/TweenAnimation.h"
+#include "platform/anim/AnimTypes.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeInfo.h"

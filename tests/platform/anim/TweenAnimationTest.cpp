@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/anim/AnimTypes.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/assets/Instantiate.h"
 #include "platform/assets/TemplateReader.h"
