@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/anim/Animation.h"
+#include "platform/anim/Animator.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/assets/Asset.h"
 #include "platform/core/TypeInfo.h"
@@ -37,6 +38,12 @@ void RegisterAnimTypes() {
             .Field("wrapMode", &Animation::mWrapMode)
             .Method("Play", static_cast<bool (Animation::*)()>(&Animation::Play))
             .Method("Stop", static_cast<void (Animation::*)()>(&Animation::Stop));
+        TypeInfo::Register<AnimatorController, Asset>("Engine.AnimatorController");
+        TypeInfo::Register<Animator, MonoBehaviour>("Engine.Animator")
+            .Field("runtimeAnimatorController", &Animator::mController)
+            .Field("speed", &Animator::mSpeed)
+            .Method("Rebind", &Animator::Rebind)
+            .Method("SetTrigger", &Animator::SetTrigger);
         TypeInfo::Register<TweenAnimation, MonoBehaviour>("Engine.TweenAnimation")
             .Field("target", &TweenAnimation::mTarget)
             .Field("kind", &TweenAnimation::mKind)

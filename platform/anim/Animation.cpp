@@ -9,12 +9,18 @@
 namespace Engine {
 
 void FireClipEvents(const AnimationClip& clip, GameObject* go, double from, double to, bool fresh, bool looping) {
-    const double len = clip.length();
-    if (clip.events().empty() || to < from) return;
+    if (clip.events().empty()) return;
+    // A copy: a receiver may add events to this clip.
+    const std::vector<AnimationEvent> events = clip.events();
+    FireClipEvents(events, clip.length(), go, from, to, fresh, looping);
+}
+
+void FireClipEvents(const std::vector<AnimationEvent>& events, double length, GameObject* go, double from, double to,
+                    bool fresh, bool looping) {
+    const double len = length;
+    if (events.empty() || to < from) return;
     Ref<GameObject> alive(go);
-    // Copies: a receiver may add events to this clip.
     auto fireBetween = [&](double lo, double hi, bool includeLo) {
-        const std::vector<AnimationEvent> events = clip.events();
         for (const AnimationEvent& e : events) {
             if (!alive) return;
             if ((includeLo ? e.time >= lo : e.time > lo) && e.time <= hi) AnimationClip::SendEvent(go, e);

@@ -22,6 +22,9 @@ struct AnimationClipState {
 // Fires the events of `clip` whose time the play moved over, from `from` to `to` seconds since it started
 // (0 and the end count, once per loop). `fresh`: `from` is the start, so events at it fire too.
 void FireClipEvents(const AnimationClip& clip, GameObject* go, double from, double to, bool fresh, bool looping);
+// The same over a given copy of events (an animator's bound events).
+void FireClipEvents(const std::vector<AnimationEvent>& events, double length, GameObject* go, double from, double to,
+                    bool fresh, bool looping);
 
 class Animation : public MonoBehaviour {
 public:
