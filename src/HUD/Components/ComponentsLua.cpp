@@ -1,12 +1,35 @@
 #include "ComponentsLua.h"
 
+#include "AnimationEventTrigger.h"
+#include "AnimatorEventHandle.h"
 #include "BezierComponent.h"
+#include <mutex>
+
 #include "HUD/Common/LuaBehaviour/LuaBehaviour.h"
+#include "platform/anim/Animation.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/TypeInfo.h"
 
 using namespace Engine;
 using namespace Engine::Lua;
 
-void RegisterComponentsTypes() { RegisterBezierTypes(); }
+void RegisterComponentsTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterBezierTypes();
+        TypeInfo::Register<AnimationEventTrigger, MonoBehaviour>("AnimationEventTrigger")
+            .Field("luaScript", &AnimationEventTrigger::luaScript)
+            .Field("anim", &AnimationEventTrigger::anim)
+            .Field("clip", &AnimationEventTrigger::clip)
+            .Field("funcName", &AnimationEventTrigger::funcName)
+            .Field("triggeTime", &AnimationEventTrigger::triggeTime)
+            .Method(AnimationEventTrigger::kEventName, &AnimationEventTrigger::OnAnimEventTrigger);
+        TypeInfo::Register<AnimatorEventHandle, MonoBehaviour>("AnimatorEventHandle")
+            .Field("mLua", &AnimatorEventHandle::mLua)
+            .Field("mAni", &AnimatorEventHandle::mAni)
+            .Method(AnimatorEventHandle::kEventName, &AnimatorEventHandle::OnAniEvent);
+    });
+}
 
 void PublishComponents(LuaState& lua) {
     auto ease = Enum<Ease>(lua, "Engine.Ease");
@@ -36,4 +59,12 @@ void PublishComponents(LuaState& lua) {
         .Field("ease", &BezierComponent::ease)
         .Field("mBezier", &BezierComponent::mBezier)
         .StaticField("CallLuaCompleteFuncName", &BezierComponent::CallLuaCompleteFuncName);
+
+    Class<AnimatorEventHandle>(lua, "AnimatorEventHandle")
+        .Base<MonoBehaviour>()
+        .Method("RegisterAnimationEvent", &AnimatorEventHandle::RegisterAnimationEvent);
+    Class<AnimationEventTrigger>(lua, "AnimationEventTrigger")
+        .Base<MonoBehaviour>()
+        .Field("funcName", &AnimationEventTrigger::funcName)
+        .Field("triggeTime", &AnimationEventTrigger::triggeTime);
 }
