@@ -6,6 +6,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/assets/Asset.h"
+#include "platform/assets/AssetResolver.h"
+#include "platform/package/AssetFactories.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/ui/UITypes.h"
 
@@ -44,6 +46,25 @@ void RegisterAnimTypes() {
             .Field("speed", &Animator::mSpeed)
             .Method("Rebind", &Animator::Rebind)
             .Method("SetTrigger", &Animator::SetTrigger);
+        using Package::AssetFactories;
+        using Package::AssetSource;
+        AssetFactories::Register("AnimationClip", [](AssetSource& s, std::string& error) {
+            std::vector<std::unique_ptr<Object>> out;
+            if (auto clip = AnimationClip::FromJson(s.bytes, s.name, &error)) out.push_back(std::move(clip));
+            return out;
+        });
+        // A controller's clips are asset keys of its own package.
+        AssetFactories::Register("AnimatorController", [](AssetSource& s, std::string& error) {
+            auto resolve = [&s](const std::string& key) -> AnimationClip* {
+                std::string ignored;
+                return s.resolver ? dynamic_cast<AnimationClip*>(
+                                        s.resolver->ResolveAsset(key, *TypeInfo::Get<AnimationClip>(), ignored))
+                                  : nullptr;
+            };
+            std::vector<std::unique_ptr<Object>> out;
+            if (auto c = AnimatorController::FromJson(s.bytes, s.name, resolve, &error)) out.push_back(std::move(c));
+            return out;
+        });
         TypeInfo::Register<TweenAnimation, MonoBehaviour>("Engine.TweenAnimation")
             .Field("target", &TweenAnimation::mTarget)
             .Field("kind", &TweenAnimation::mKind)
