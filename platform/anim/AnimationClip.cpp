@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "platform/core/GameObject.h"
@@ -20,7 +21,10 @@ struct NoSnapshot : SnapshotContext {
     bool Local(const Object*, LocalTarget&) const override { return false; }
 };
 
-bool Finite(const nlohmann::json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+// A number a float holds (finite, in range).
+bool Finite(const nlohmann::json& j) {
+    return j.is_number() && std::isfinite(j.get<double>()) && std::fabs(j.get<double>()) <= FLT_MAX;
+}
 
 // Index of a part name in a vector / colour value, -1 for none.
 int PartIndex(std::string_view part) {
@@ -189,7 +193,8 @@ std::unique_ptr<AnimationClip> AnimationClip::FromJson(std::string_view text, st
             ev.stringParameter = e.value("stringParameter", "");
             const auto fp = e.value("floatParameter", nlohmann::json(0));
             const auto ip = e.value("intParameter", nlohmann::json(0));
-            if (!Finite(fp) || !ip.is_number_integer()) return fail(where + ": bad parameter");
+            if (!Finite(fp) || !ip.is_number_integer() || ip.get<long long>() != ip.get<int>())
+                return fail(where + ": bad parameter");
             ev.floatParameter = fp.get<float>();
             ev.intParameter = ip.get<int>();
             events.push_back(std::move(ev));

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 
@@ -25,7 +26,10 @@ bool Named(const nlohmann::json& j, std::initializer_list<std::pair<const char*,
     return false;
 }
 
-bool Finite(const nlohmann::json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+// A number a float holds (finite, in range).
+bool Finite(const nlohmann::json& j) {
+    return j.is_number() && std::isfinite(j.get<double>()) && std::fabs(j.get<double>()) <= FLT_MAX;
+}
 
 }  // namespace
 
@@ -74,7 +78,7 @@ std::unique_ptr<AnimatorController> AnimatorController::FromJson(std::string_vie
         if (d.is_boolean()) ap.defaultBool = d.get<bool>();
         else if (Finite(d)) {
             ap.defaultFloat = d.get<float>();
-            ap.defaultInt = static_cast<int>(d.get<double>());
+            ap.defaultInt = static_cast<int>(std::clamp(d.get<double>(), -2147483648.0, 2147483647.0));
         } else
             return fail("parameter " + ap.name + ": bad default");
         if (std::any_of(c->parameters.begin(), c->parameters.end(), [&](const auto& x) { return x.name == ap.name; }))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <sstream>
 
@@ -18,10 +19,15 @@ struct Bad : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A number a float holds (finite, in range).
+bool FloatNum(const json& v) {
+    return v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= FLT_MAX;
+}
+
 float Num(const json& j, const char* key, float def, const std::string& where) {
     if (!j.contains(key)) return def;
     const json& v = j[key];
-    if (!v.is_number() || !std::isfinite(v.get<double>())) throw Bad(where + ": " + key + " is not a finite number");
+    if (!FloatNum(v)) throw Bad(where + ": " + key + " is not a finite number");
     return v.get<float>();
 }
 
@@ -41,7 +47,7 @@ void Keys(const json& list, int count, Timeline& t, const std::string& where) {
     for (const json& k : list) {
         if (!k.is_array() || static_cast<int>(k.size()) != count + 1) throw Bad(where + ": a key is not [time, values]");
         for (const json& x : k)
-            if (!x.is_number() || !std::isfinite(x.get<double>())) throw Bad(where + ": a key holds a non-finite number");
+            if (!FloatNum(x)) throw Bad(where + ": a key holds a non-finite number");
         const float time = k[0].get<float>();
         if (time < last || time < 0) throw Bad(where + ": key times go back");
         last = time;
@@ -54,7 +60,7 @@ Color ParseColor(const json& j, const std::string& where) {
     if (!j.is_array() || j.size() != 4) throw Bad(where + ": color is not [r, g, b, a]");
     float c[4];
     for (int i = 0; i < 4; ++i) {
-        if (!j[i].is_number() || !std::isfinite(j[i].get<double>())) throw Bad(where + ": color holds a non-finite number");
+        if (!FloatNum(j[i])) throw Bad(where + ": color holds a non-finite number");
         c[i] = j[i].get<float>();
     }
     return {c[0], c[1], c[2], c[3]};
@@ -169,7 +175,8 @@ void ParseEvents(const json& doc, SkeletonData& d) {
         EventData ed;
         ed.name = name;
         if (e.contains("int")) {
-            if (!e["int"].is_number_integer()) throw Bad(at + ": int is not an integer");
+            if (!e["int"].is_number_integer() || e["int"].get<long long>() != e["int"].get<int>())
+                throw Bad(at + ": int is not a 32-bit integer");
             ed.intValue = e["int"].get<int>();
         }
         ed.floatValue = Num(e, "float", 0, at);
@@ -221,8 +228,7 @@ void ParseAnimations(const json& doc, SkeletonData& d) {
                         t.kind = Timeline::Kind::Attachment;
                         if (!keys.is_array()) throw Bad(where + ": keys are not a list");
                         for (const json& k : keys) {
-                            if (!k.is_array() || k.size() != 2 || !k[0].is_number() ||
-                                !std::isfinite(k[0].get<double>()) || !(k[1].is_string() || k[1].is_null()))
+                            if (!k.is_array() || k.size() != 2 || !FloatNum(k[0]) || !(k[1].is_string() || k[1].is_null()))
                                 throw Bad(where + ": a key is not [time, name]");
                             const std::string att = k[1].is_null() ? "" : k[1].get<std::string>();
                             if (!att.empty() && !d.FindAttachment(slot, att))
@@ -242,8 +248,7 @@ void ParseAnimations(const json& doc, SkeletonData& d) {
             const std::string where = at + ", events";
             if (!a["events"].is_array()) throw Bad(where + ": not a list");
             for (const json& k : a["events"]) {
-                if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !std::isfinite(k[0].get<double>()) ||
-                    !k[1].is_string())
+                if (!k.is_array() || k.size() != 2 || !FloatNum(k[0]) || !k[1].is_string())
                     throw Bad(where + ": a key is not [time, event]");
                 const std::string ev = k[1].get<std::string>();
                 auto it = std::find_if(d.events.begin(), d.events.end(), [&](const EventData& e) { return e.name == ev; });
@@ -305,7 +310,8 @@ std::unique_ptr<Atlas> Atlas::Parse(std::string_view text, std::string* error) {
             if (atlas->FindRegion(r.name)) return fail("duplicate region " + r.name);
             r.page = static_cast<int>(atlas->pages.size()) - 1;
             const AtlasPage& p = atlas->pages.back();
-            if (r.x + r.width > p.width || r.y + r.height > p.height) return fail("region " + r.name + " leaves its page");
+            if (static_cast<long long>(r.x) + r.width > p.width || static_cast<long long>(r.y) + r.height > p.height)
+                return fail("region " + r.name + " leaves its page");
             atlas->regions.push_back(std::move(r));
         } else {
             return fail("unknown line \"" + kind + "\"");
