@@ -16,7 +16,7 @@ class Material;
 class AtlasAsset : public Asset {
 public:
     Ref<TextAsset> atlasFile;
-    std::vector<Ref<Material>> materials;
+    std::vector<Ref<Asset>> materials;  // the page materials
     // Null (and the error) when the text is missing or bad.
     const Atlas* GetAtlas(std::string* error = nullptr);
 
@@ -36,6 +36,8 @@ public:
     std::vector<MixPair> fromAnimation;  // the per-pair mix table
     std::vector<Ref<AtlasAsset>> atlasAssets;
     Ref<TextAsset> skeletonJSON;
+    // Atlas objects built together with this data (kept alive by it).
+    std::vector<std::shared_ptr<AtlasAsset>> ownedAtlases;
 
     // Null when there is no data (a missing text or atlas, a parse error); the error is logged once.
     std::shared_ptr<const SkeletonData> GetSkeletonData(bool quiet = false);

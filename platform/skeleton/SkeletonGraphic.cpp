@@ -67,7 +67,7 @@ Material* SkeletonAnimation::material() const {
     for (const auto& atlas : a->atlasAssets)
         if (atlas)
             for (const auto& m : atlas->materials)
-                if (m) return m.get();
+                if (auto* mat = dynamic_cast<Material*>(m.get())) return mat;
     return nullptr;
 }
 

@@ -21,12 +21,18 @@ public:
     bool IsValid() const { return mSkeleton != nullptr; }
     Skeleton* skeleton() const { return mSkeleton.get(); }
     AnimationState* state() const { return mState.get(); }
+    // Shows data this graphic keeps alive (built at run time rather than loaded).
+    void SetOwnedData(std::shared_ptr<SkeletonDataAsset> data) {
+        mOwnedData = std::move(data);
+        skeletonDataAsset = mOwnedData.get();
+    }
 
     void OnPopulateMesh(VertexHelper& vh) override;
     void Awake() override;
     void Update() override;
 
 private:
+    std::shared_ptr<SkeletonDataAsset> mOwnedData;
     std::unique_ptr<Skeleton> mSkeleton;
     std::unique_ptr<AnimationState> mState;
     std::vector<UIVertex> mQuads;

@@ -3,6 +3,8 @@
 #include "AnimationEventTrigger.h"
 #include "AnimatorEventHandle.h"
 #include "BezierComponent.h"
+#include "SkeletonUtil.h"
+#include "platform/skeleton/SkeletonTypes.h"
 #include <mutex>
 
 #include "HUD/Common/LuaBehaviour/LuaBehaviour.h"
@@ -17,6 +19,9 @@ void RegisterComponentsTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterBezierTypes();
+        RegisterSkeletonTypes();
+        TypeInfo::Register<SkeletonController, MonoBehaviour>("SkeletonController")
+            .Field("Animations", &SkeletonController::Animations);
         TypeInfo::Register<AnimationEventTrigger, MonoBehaviour>("AnimationEventTrigger")
             .Field("luaScript", &AnimationEventTrigger::luaScript)
             .Field("anim", &AnimationEventTrigger::anim)
@@ -67,4 +72,44 @@ void PublishComponents(LuaState& lua) {
         .Base<MonoBehaviour>()
         .Field("funcName", &AnimationEventTrigger::funcName)
         .Field("triggeTime", &AnimationEventTrigger::triggeTime);
+
+    // Needs the UI classes published first.
+    Class<SkeletonDataAsset>(lua, "Engine.Skeleton.SkeletonDataAsset")
+        .Base<Object>()
+        .Field("scale", &SkeletonDataAsset::scale)
+        .Field("defaultMix", &SkeletonDataAsset::defaultMix);
+    Class<SkeletonGraphic>(lua, "Engine.Skeleton.SkeletonGraphic")
+        .Base<Graphic>()
+        .Field("startingAnimation", &SkeletonGraphic::startingAnimation)
+        .Field("startingLoop", &SkeletonGraphic::startingLoop)
+        .Method("Initialize", &SkeletonGraphic::Initialize)
+        .Property("IsValid", &SkeletonGraphic::IsValid);
+    Class<SkeletonParam>(lua, "SkeletonParam")
+        .Ctor<>()
+        .Field("pathSkeleton", &SkeletonParam::pathSkeleton)
+        .Field("matSuffix", &SkeletonParam::matSuffix)
+        .Field("scale", &SkeletonParam::scale)
+        .Field("defaultMix", &SkeletonParam::defaultMix);
+    Class<AsyncLoadSkeletonOperation>(lua, "AsyncLoadSkeletonOperation")
+        .Property("keepWaiting", &AsyncLoadSkeletonOperation::keepWaiting)
+        .Property("mFinished", &AsyncLoadSkeletonOperation::mFinished)
+        .Property("assetObject", &AsyncLoadSkeletonOperation::assetObject);
+    // Scripts hand their own parameter objects; the builds take copies, the placing overload changes the caller's.
+    auto copy = [](SkeletonParam* p) { return p ? std::make_shared<SkeletonParam>(*p) : nullptr; };
+    Class<SkeletonUtil>(lua, "SkeletonUtil")
+        .Static("BuildSkeletonDataAsset", [copy](SkeletonParam* p) { return SkeletonUtil::BuildSkeletonDataAsset(copy(p)); })
+        .Static("BuildSkeletonDataAssetAsync",
+                [copy](SkeletonParam* p) { return SkeletonUtil::BuildSkeletonDataAssetAsync(copy(p)); })
+        .Static("LoadSkeletonDataAssetAsync",
+                [copy](SkeletonParam* p) { return SkeletonUtil::LoadSkeletonDataAssetAsync(copy(p)); })
+        .Static("CreateSkeletonGraphic", [copy](SkeletonParam* p) { return SkeletonUtil::CreateSkeletonGraphic(copy(p)); })
+        .Static("CreateSkeletonGraphic",
+                [copy](const std::string& path, float scale, Transform* parent, const std::string& name,
+                       SkeletonParam* p) {
+                    if (p && !path.empty()) p->pathSkeleton = path;
+                    return SkeletonUtil::CreateSkeletonGraphic(path, scale, parent, name, copy(p));
+                });
+    Class<SkeletonController>(lua, "SkeletonController")
+        .Base<MonoBehaviour>()
+        .Field("Animations", &SkeletonController::Animations);
 }

@@ -7,6 +7,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Debug.h"
+#include "platform/ui/UILua.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
@@ -27,6 +28,7 @@ protected:
     void SetUp() override {
         ScriptHostFixture::SetUp();
         RegisterComponentsTypes();
+        EasyLua::EasyLuaGlobal::AddPublisher(Engine::PublishUI);
         EasyLua::EasyLuaGlobal::AddPublisher(PublishComponents);
         Time::SetMaximumDeltaTime(10);
         Run("heard = {}");

@@ -6,6 +6,7 @@
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/EasyLua/ScriptHostFixture.h"
 #include "platform/core/Debug.h"
+#include "platform/ui/UILua.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 
@@ -18,6 +19,7 @@ protected:
     void SetUp() override {
         ScriptHostFixture::SetUp();
         RegisterComponentsTypes();
+        EasyLua::EasyLuaGlobal::AddPublisher(Engine::PublishUI);
         EasyLua::EasyLuaGlobal::AddPublisher(PublishComponents);
     }
     int Done() { return Eval<int>("return done"); }
