@@ -3,7 +3,7 @@
 #include "HUD/Components/AnimationEventTrigger.h"
 #include "HUD/Components/AnimatorEventHandle.h"
 #include "HUD/Components/ComponentsLua.h"
-#include "HUD/EasyLua/ScriptHostFixture.h"
+#include "ComponentsFixture.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Debug.h"
@@ -23,14 +23,10 @@ function Fighter:Boom() heard[#heard + 1] = self.gameObject.name .. ':boom' end
 function Fighter:Bang() heard[#heard + 1] = self.gameObject.name .. ':bang' end
 )";
 
-class AnimationEventsTest : public ScriptHostFixture {
+class AnimationEventsTest : public ComponentsFixture {
 protected:
     void SetUp() override {
-        ScriptHostFixture::SetUp();
-        RegisterComponentsTypes();
-        EasyLua::EasyLuaGlobal::AddPublisher(Engine::PublishUI);
-        EasyLua::EasyLuaGlobal::AddPublisher(PublishComponents);
-        Time::SetMaximumDeltaTime(10);
+        ComponentsFixture::SetUp();
         Run("heard = {}");
         Load(kFighter);
         attack = std::make_unique<AnimationClip>("Attack");

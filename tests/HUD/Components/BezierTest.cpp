@@ -4,7 +4,7 @@
 
 #include "HUD/Components/BezierComponent.h"
 #include "HUD/Components/ComponentsLua.h"
-#include "HUD/EasyLua/ScriptHostFixture.h"
+#include "ComponentsFixture.h"
 #include "platform/core/Debug.h"
 #include "platform/ui/UILua.h"
 #include "platform/core/GameObject.h"
@@ -14,14 +14,8 @@ using Engine::LogCapture;
 
 namespace {
 
-class BezierTest : public ScriptHostFixture {
+class BezierTest : public ComponentsFixture {
 protected:
-    void SetUp() override {
-        ScriptHostFixture::SetUp();
-        RegisterComponentsTypes();
-        EasyLua::EasyLuaGlobal::AddPublisher(Engine::PublishUI);
-        EasyLua::EasyLuaGlobal::AddPublisher(PublishComponents);
-    }
     int Done() { return Eval<int>("return done"); }
 };
 

@@ -4,7 +4,7 @@
 
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/Components/SkeletonUtil.h"
-#include "HUD/EasyLua/ScriptHostFixture.h"
+#include "ComponentsFixture.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -41,14 +41,10 @@ public:
     Task<Asset*> GetMaterialAsync(const std::string& key) override { return Task<Asset*>::FromResult(GetMaterial(key)); }
 };
 
-class SkeletonUtilTest : public ScriptHostFixture {
+class SkeletonUtilTest : public ComponentsFixture {
 protected:
     void SetUp() override {
-        ScriptHostFixture::SetUp();
-        RegisterComponentsTypes();
-        EasyLua::EasyLuaGlobal::AddPublisher(Engine::PublishUI);
-        EasyLua::EasyLuaGlobal::AddPublisher(PublishComponents);
-        Time::SetMaximumDeltaTime(10);
+        ComponentsFixture::SetUp();
         source = std::make_shared<MapSource>();
         for (const char* p : {"Spine/hero", "Spine/bad"}) {
             source->Text(std::string(p) + ".atlas", "page hero.png 64 64\nregion hand 0 0 16 16\n");
@@ -61,7 +57,7 @@ protected:
     }
     void TearDown() override {
         SkeletonUtil::SetAssetSource(nullptr);
-        ScriptHostFixture::TearDown();
+        ComponentsFixture::TearDown();
     }
     std::shared_ptr<MapSource> source;
 };
