@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "HUD/Common/LuaBehaviour/LuaBehaviour.h"
+#include "platform/anim/AnimLua.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/TypeInfo.h"
@@ -37,9 +38,7 @@ void RegisterComponentsTypes() {
 }
 
 void PublishComponents(LuaState& lua) {
-    auto ease = Enum<Ease>(lua, "Engine.Ease");
-    for (int i = 0; i < kEaseCount; ++i) ease.Value(EaseName(static_cast<Ease>(i)), static_cast<Ease>(i));
-
+    PublishAnim(lua);
     Class<CubicBezier>(lua, "CubicBezier")
         .Ctor<>()
         .Ctor<Vector3>()
@@ -71,7 +70,13 @@ void PublishComponents(LuaState& lua) {
     Class<AnimationEventTrigger>(lua, "AnimationEventTrigger")
         .Base<MonoBehaviour>()
         .Field("funcName", &AnimationEventTrigger::funcName)
-        .Field("triggeTime", &AnimationEventTrigger::triggeTime);
+        .Field("triggeTime", &AnimationEventTrigger::triggeTime)
+        .Property("luaScript", [](const AnimationEventTrigger& t) { return t.luaScript.get(); },
+                  [](AnimationEventTrigger& t, Tarvik::LuaBehaviour* l) { t.luaScript = l; })
+        .Property("anim", [](const AnimationEventTrigger& t) { return t.anim.get(); },
+                  [](AnimationEventTrigger& t, Animation* a) { t.anim = a; })
+        .Property("clip", [](const AnimationEventTrigger& t) { return t.clip.get(); },
+                  [](AnimationEventTrigger& t, AnimationClip* c) { t.clip = c; });
 
     // Needs the UI classes published first.
     Class<SkeletonDataAsset>(lua, "Engine.Skeleton.SkeletonDataAsset")
