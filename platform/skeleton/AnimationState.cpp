@@ -32,7 +32,7 @@ float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 // Writes one animation at `time` with weight `alpha` over what the skeleton holds.
 void ApplyClip(const SkeletonClip& clip, float time, float alpha, Skeleton& sk) {
     for (const Timeline& tl : clip.timelines) {
-        float v[4];
+        float v[4] = {0, 0, 0, 0};
         switch (tl.kind) {
             case Timeline::Kind::Rotate: {
                 Bone& b = sk.bones()[tl.target];
@@ -74,13 +74,22 @@ void ApplyClip(const SkeletonClip& clip, float time, float alpha, Skeleton& sk) 
     }
 }
 
-// Bones and slots the old entry moved but the new one does not go back towards the setup pose.
-void FadeOut(const SkeletonClip& from, const SkeletonClip& to, float alpha, Skeleton& sk) {
-    for (const Timeline& tl : from.timelines) {
-        const bool shared = std::any_of(to.timelines.begin(), to.timelines.end(), [&](const Timeline& o) {
+// Per timeline of `from`: whether `to` keys the same property.
+std::vector<char> SharedTimelines(const SkeletonClip& from, const SkeletonClip& to) {
+    std::vector<char> shared;
+    shared.reserve(from.timelines.size());
+    for (const Timeline& tl : from.timelines)
+        shared.push_back(std::any_of(to.timelines.begin(), to.timelines.end(), [&](const Timeline& o) {
             return o.kind == tl.kind && o.target == tl.target;
-        });
-        if (shared) continue;
+        }));
+    return shared;
+}
+
+// Bones the old entry moved but the new one does not go back towards the setup pose.
+void FadeOut(const SkeletonClip& from, const std::vector<char>& shared, float alpha, Skeleton& sk) {
+    for (size_t i = 0; i < from.timelines.size(); ++i) {
+        const Timeline& tl = from.timelines[i];
+        if (shared[i]) continue;
         switch (tl.kind) {
             case Timeline::Kind::Rotate: {
                 Bone& b = sk.bones()[tl.target];
@@ -160,6 +169,7 @@ void AnimationState::StartEntry(int track, std::shared_ptr<TrackEntry> e) {
             FireEnd(old->mixingFrom);
             old->mixingFrom.reset();
         }
+        e->sharedWithFrom.clear();
         e->mixDuration = GetMix(old->name(), e->name());
         old->next.reset();
         if (e->mixDuration > 0) e->mixingFrom = old;
@@ -300,7 +310,9 @@ void AnimationState::Apply(Skeleton& skeleton) const {
         if (e->mixingFrom && e->mixingFrom->animation && e->mixDuration > 0) {
             const float a = std::clamp(e->mixTime / e->mixDuration, 0.f, 1.f);
             ApplyClip(*e->mixingFrom->animation, e->mixingFrom->AnimationTime(), 1, skeleton);
-            FadeOut(*e->mixingFrom->animation, *e->animation, a, skeleton);
+            if (e->sharedWithFrom.size() != e->mixingFrom->animation->timelines.size())
+                e->sharedWithFrom = SharedTimelines(*e->mixingFrom->animation, *e->animation);
+            FadeOut(*e->mixingFrom->animation, e->sharedWithFrom, a, skeleton);
             ApplyClip(*e->animation, e->AnimationTime(), a, skeleton);
         } else {
             ApplyClip(*e->animation, e->AnimationTime(), 1, skeleton);

@@ -32,6 +32,8 @@ struct TrackEntry {
     // The animation time shown: wrapped when looping, held at the end otherwise.
     float AnimationTime() const;
     bool started = false, ended = false;
+    // While mixing: which timelines of the old entry this one keys too (filled on first use).
+    std::vector<char> sharedWithFrom;
 };
 
 class AnimationState {
