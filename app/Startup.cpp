@@ -14,6 +14,7 @@
 #include "HUD/Common/Net/NetLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
+#include "HUD/Components/ComponentsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
@@ -40,6 +41,7 @@ void RegisterSystem() {
     Tarvik::RegisterGameStarterTypes();
     Tarvik::RegisterFoundationTypes();
     RegisterNetTypes();
+    RegisterComponentsTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -64,6 +66,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
     EasyLuaGlobal::AddPublisher(PublishNet);
+    EasyLuaGlobal::AddPublisher(PublishComponents);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

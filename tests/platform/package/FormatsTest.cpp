@@ -214,6 +214,7 @@ TEST_F(ScannerTest, TypesAddressesAndBundles) {
         {"Sound/s.ogg", "AudioClip", "Default/Sound/s", "s"},
         {"Mat/m.mat.json", "Material", "Default/Mat/m", "m"},
         {"AnimationClip/c.anim.json", "AnimationClip", "Default/AnimationClip/c", "c"},
+        {"Anim/hero.controller.json", "AnimatorController", "Default/Anim/hero", "hero"},
         {"README", "TextAsset", "Default/README", "README"},
     };
     for (const auto& c : cases) PackageTest::WriteFile(root() / c.file, "{}");
