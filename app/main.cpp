@@ -20,6 +20,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/package/PackageManager.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace {
@@ -160,6 +161,8 @@ int Run(const RunOptions& opt) {
     watchdog.reset();
     Engine::Debug::Log("hub: stopped after " + std::to_string(frames) + " frames");
     int code = world.app().exitCode;
+    // Transfers still running end while the objects waiting on them are alive.
+    Engine::Package::PackageManager::Destroy();
     world.Shutdown();
     audio.reset();
     return code;

@@ -45,9 +45,16 @@ struct PackageManager::Impl {
 };
 
 namespace {
+// A manager still alive at exit is destroyed through Destroy(), so packages abort their work while the manager can
+// still answer the continuations that run then.
+struct ImplSlot {
+    std::unique_ptr<PackageManager::Impl> impl;
+    ~ImplSlot() { PackageManager::Destroy(); }
+};
+
 std::unique_ptr<PackageManager::Impl>& Slot() {
-    static std::unique_ptr<PackageManager::Impl> s;
-    return s;
+    static ImplSlot s;
+    return s.impl;
 }
 }  // namespace
 
