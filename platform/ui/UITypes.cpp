@@ -3,14 +3,13 @@
 #include <mutex>
 
 #include "platform/core/TypeInfo.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/LayoutGroup.h"
-#include "platform/ui/Material.h"
 #include "platform/ui/RawImage.h"
-#include "platform/ui/Renderer.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/ScrollRect.h"
@@ -24,6 +23,7 @@ void RegisterUITypes() {
     std::call_once(once, [] {
         RegisterCoreTypes();
         RegisterPackageAssetTypes();
+        RegisterRenderTypes();
         if (!TypeInfo::Get<Rect>())
             TypeInfo::Register<Rect>("Engine.Rect")
                 .Field("x", &Rect::x)
@@ -57,8 +57,6 @@ void RegisterUITypes() {
                                                          {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
         TypeInfo::RegisterEnum<Slider::Direction>(
             "Engine.UI.Slider.Direction", {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
-
-        TypeInfo::Register<Material, Asset>("Engine.Material");
 
         TypeInfo::Register<Graphic, MonoBehaviour>("Engine.UI.Graphic")
             .Field("color", &Graphic::mColor)
@@ -173,14 +171,6 @@ void RegisterUITypes() {
             .Field("onClick", &Button::onClick)
             .Method("Press", press);
 
-        TypeInfo::Register<Renderer, Component>("Engine.Renderer")
-            .Field("enabled", &Renderer::mEnabled)
-            .Field("sortingOrder", &Renderer::mSortingOrder)
-            .Field("sharedMaterial", &Renderer::mSharedMaterial);
-        TypeInfo::Register<SpriteRenderer, Renderer>("Engine.SpriteRenderer")
-            .Field("sprite", &SpriteRenderer::mSprite)
-            .Field("color", &SpriteRenderer::mColor);
-        TypeInfo::Register<MeshRenderer, Renderer>("Engine.MeshRenderer");
     });
 }
 
