@@ -53,6 +53,13 @@ void Graphics::Blit(Texture* src, RenderTexture* dst, Material* material, int pa
     RenderTexture::SetActive(dst);
 }
 
+void Graphics::ClearStencil() {
+    if (!GraphicsDevice::Available()) return;
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+}
+
 int Graphics::drawCalls() { return sDrawCalls; }
 void Graphics::ResetStats() { sDrawCalls = 0; }
 

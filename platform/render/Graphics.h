@@ -28,6 +28,8 @@ public:
     // Binds a target (null: the screen) with its full viewport. False without a device.
     static bool BindTarget(RenderTexture* rt);
 
+    // Clears the bound target's stencil to 0.
+    static void ClearStencil();
     // Draw calls issued since the last ResetStats.
     static int drawCalls();
     static void ResetStats();

@@ -5,7 +5,13 @@
 #include "platform/core/TypeInfo.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/GraphicRaycaster.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/RectMask2D.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/LayoutGroup.h"
@@ -57,6 +63,35 @@ void RegisterUITypes() {
                                                          {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
         TypeInfo::RegisterEnum<Slider::Direction>(
             "Engine.UI.Slider.Direction", {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
+
+        TypeInfo::RegisterEnum<RenderMode>("Engine.RenderMode",
+                                           {{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}});
+        TypeInfo::Register<Canvas, Behaviour>("Engine.Canvas")
+            .Field("renderMode", &Canvas::mRenderMode)
+            .Field("worldCamera", &Canvas::mWorldCamera)
+            .Field("planeDistance", &Canvas::mPlaneDistance)
+            .Field("sortingOrder", &Canvas::mSortingOrder)
+            .Field("sortingLayerID", &Canvas::mSortingLayer)
+            .Field("overrideSorting", &Canvas::mOverrideSorting);
+        TypeInfo::RegisterEnum<CanvasScaler::ScaleMode>(
+            "Engine.UI.CanvasScaler.ScaleMode", {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}});
+        TypeInfo::RegisterEnum<CanvasScaler::ScreenMatchMode>(
+            "Engine.UI.CanvasScaler.ScreenMatchMode", {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}});
+        TypeInfo::Register<CanvasScaler, Behaviour>("Engine.UI.CanvasScaler")
+            .Field("uiScaleMode", &CanvasScaler::mScaleMode)
+            .Field("scaleFactor", &CanvasScaler::mScaleFactor)
+            .Field("referenceResolution", &CanvasScaler::mReference)
+            .Field("screenMatchMode", &CanvasScaler::mMatchMode)
+            .Field("matchWidthOrHeight", &CanvasScaler::mMatch);
+        TypeInfo::Register<CanvasGroup, Behaviour>("Engine.CanvasGroup")
+            .Field("alpha", &CanvasGroup::mAlpha)
+            .Field("interactable", &CanvasGroup::mInteractable)
+            .Field("blocksRaycasts", &CanvasGroup::mBlocksRaycasts)
+            .Field("ignoreParentGroups", &CanvasGroup::mIgnoreParentGroups);
+        TypeInfo::Register<Mask, Behaviour>("Engine.UI.Mask").Field("showMaskGraphic", &Mask::mShowMaskGraphic);
+        TypeInfo::Register<RectMask2D, Behaviour>("Engine.UI.RectMask2D");
+        TypeInfo::Register<GraphicRaycaster, Behaviour>("Engine.UI.GraphicRaycaster")
+            .Field("ignoreReversedGraphics", &GraphicRaycaster::mIgnoreReversedGraphics);
 
         TypeInfo::Register<Graphic, MonoBehaviour>("Engine.UI.Graphic")
             .Field("color", &Graphic::mColor)
