@@ -53,6 +53,10 @@ void Graphics::Blit(Texture* src, RenderTexture* dst, Material* material, int pa
     RenderTexture::SetActive(dst);
 }
 
+void Graphics::Finish() {
+    if (GraphicsDevice::Available()) glFinish();
+}
+
 void Graphics::ClearStencil() {
     if (!GraphicsDevice::Available()) return;
     glStencilMask(0xFF);

@@ -28,6 +28,8 @@ public:
     // Binds a target (null: the screen) with its full viewport. False without a device.
     static bool BindTarget(RenderTexture* rt);
 
+    // Waits until the device has finished every command given so far.
+    static void Finish();
     // Clears the bound target's stencil to 0.
     static void ClearStencil();
     // Draw calls issued since the last ResetStats.

@@ -15,7 +15,6 @@ namespace {
 struct DeviceState {
     bool tried = false;
     bool ok = false;
-    bool disabled = false;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     std::string description;
@@ -81,8 +80,8 @@ bool GraphicsDevice::Available() {
     DeviceState& s = State();
     if (!s.tried) {
         s.tried = true;
-        std::string why = "disabled";
-        s.ok = !s.disabled && MakeContext(s, why);
+        std::string why;
+        s.ok = MakeContext(s, why);
         if (!s.ok) Debug::LogError("render: no OpenGL ES device (" + why + "); frames are not drawn");
     }
     return s.ok;
@@ -120,6 +119,5 @@ bool GraphicsDevice::BindScreen() {
 unsigned GraphicsDevice::ScreenFramebuffer() { return State().fbo; }
 int GraphicsDevice::ScreenWidth() { return State().width; }
 int GraphicsDevice::ScreenHeight() { return State().height; }
-void GraphicsDevice::DisableForTests(bool disabled) { State().disabled = disabled; }
 
 }  // namespace Engine

@@ -17,8 +17,6 @@ public:
     static unsigned ScreenFramebuffer();
     static int ScreenWidth();
     static int ScreenHeight();
-    // Test hook: behave as if no device could be made (before first use).
-    static void DisableForTests(bool disabled);
 };
 
 }  // namespace Engine
