@@ -1,4 +1,5 @@
 // Texture2D's GPU half: reading pixels of the active target.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/Debug.h"
@@ -25,7 +26,9 @@ void Texture2D::ReadPixels(Rect rect, int destX, int destY) {
         // Only the part inside the target is read; the rest stays transparent black.
         const int x0 = std::max(rx, 0), y0 = std::max(ry, 0);
         const int x1 = std::min(rx + rw, tw), y1 = std::min(ry + rh, th);
-        if (x1 > x0 && y1 > y0) {
+        if (x0 == rx && y0 == ry && x1 == rx + rw && y1 == ry + rh) {
+            glReadPixels(rx, ry, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        } else if (x1 > x0 && y1 > y0) {
             std::vector<std::uint8_t> part(static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0) * 4);
             glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, part.data());
             for (int y = y0; y < y1; ++y)
@@ -39,21 +42,22 @@ void Texture2D::ReadPixels(Rect rect, int destX, int destY) {
                         std::to_string(th) + " target; those pixels are transparent black");
     // got: rows bottom to top; this texture: rows top to bottom, destY from its bottom.
     const int bpp = bytesPerPixel();
+    const int cx0 = std::max(destX, 0), cx1 = std::min(destX + rw, width());
+    if (cx1 <= cx0) return;
     for (int y = 0; y < rh; ++y) {
         const int ty = destY + y;
         if (ty < 0 || ty >= height()) continue;
         const size_t row = static_cast<size_t>(height() - 1 - ty);
-        for (int x = 0; x < rw; ++x) {
-            const int tx = destX + x;
-            if (tx < 0 || tx >= width()) continue;
-            const std::uint8_t* p = &got[(static_cast<size_t>(y) * static_cast<size_t>(rw) + static_cast<size_t>(x)) * 4];
-            std::uint8_t* d = &mutablePixels()[(row * static_cast<size_t>(width()) + static_cast<size_t>(tx)) * static_cast<size_t>(bpp)];
-            if (bpp == 4) {
-                std::memcpy(d, p, 4);
-                if (format() == TextureFormat::RGB24) d[3] = 255;
-            } else {
-                *d = format() == TextureFormat::Alpha8 ? p[3] : p[0];
-            }
+        const std::uint8_t* p = &got[(static_cast<size_t>(y) * static_cast<size_t>(rw) + static_cast<size_t>(cx0 - destX)) * 4];
+        std::uint8_t* d = &mutablePixels()[(row * static_cast<size_t>(width()) + static_cast<size_t>(cx0)) * static_cast<size_t>(bpp)];
+        const size_t n = static_cast<size_t>(cx1 - cx0);
+        if (bpp == 4) {
+            std::memcpy(d, p, n * 4);
+            if (format() == TextureFormat::RGB24)
+                for (size_t x = 0; x < n; ++x) d[x * 4 + 3] = 255;
+        } else {
+            const size_t channel = format() == TextureFormat::Alpha8 ? 3 : 0;
+            for (size_t x = 0; x < n; ++x) d[x] = p[x * 4 + channel];
         }
     }
 }

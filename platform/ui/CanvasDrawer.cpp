@@ -143,12 +143,12 @@ bool SameElement(const Element& a, const Element& b) {
 
 struct Walker {
     Canvas& unit;
-    Matrix4x4 worldToUnit;
     std::vector<Element>& out;
     bool& hasMask;
     bool anyDirty = false;
 
-    void Graphic_(Graphic& g, StencilKey stencil, Rect clip, bool clipValid) {
+    void Graphic_(Graphic& g, const Matrix4x4& toUnit, float alpha, bool others, StencilKey stencil, Rect clip,
+                  bool clipValid) {
         GraphicCache& cache = S().graphics[&g];
         cache.seen = S().frame;
         // A changed rect (anchors, a resized parent) also needs a new mesh.
@@ -167,12 +167,13 @@ struct Walker {
             anyDirty = true;
         }
         Material* m = DefaultMaterial();
-        for (const auto& c : g.gameObject()->Components())
-            if (auto* mod = dynamic_cast<IMaterialModifier*>(c.get())) {
-                auto* b = dynamic_cast<Behaviour*>(c.get());
-                if (b && !b->isActiveAndEnabled()) continue;
-                if (Material* r = mod->GetModifiedMaterial(m)) m = r;
-            }
+        if (others)
+            for (const auto& c : g.gameObject()->Components())
+                if (auto* mod = dynamic_cast<IMaterialModifier*>(c.get())) {
+                    auto* b = dynamic_cast<Behaviour*>(c.get());
+                    if (b && !b->isActiveAndEnabled()) continue;
+                    if (Material* r = mod->GetModifiedMaterial(m)) m = r;
+                }
         m = StencilMaterial(m, stencil);
         if (!cache.clipKnown || cache.clip != clip || cache.clipValid != clipValid) {
             cache.clipKnown = true;
@@ -181,8 +182,7 @@ struct Walker {
             for (const auto& c : g.gameObject()->Components())
                 if (auto* cl = dynamic_cast<IClippable*>(c.get())) cl->SetClipRect(clip, clipValid);
         }
-        Element e{&g, worldToUnit * g.transform()->localToWorldMatrix(), CanvasGroup::GroupAlpha(g.transform()), m,
-                  g.mainTexture(), stencil, clip, clipValid};
+        Element e{&g, toUnit, alpha, m, g.mainTexture(), stencil, clip, clipValid};
         if (clipValid && stencil.role != 3) {
             // Wholly outside the clip: not drawn.
             float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -196,30 +196,51 @@ struct Walker {
         out.push_back(e);
     }
 
-    void Walk(Transform* t, int maskDepth, Rect clip, bool clipValid) {
+    // Transforms and group alpha are carried down the tree (each node's matrix from its parent's).
+    void Walk(Transform* t, const Matrix4x4& parentToUnit, float parentAlpha, int maskDepth, Rect clip, bool clipValid) {
         GameObject* go = t->gameObject();
         if (!go->activeInHierarchy()) return;
-        if (t != unit.transform())
-            if (auto* c = t->GetComponent<Canvas>(); c && c->isActiveAndEnabled() && c->overrideSorting()) return;
-        if (auto* rm = t->GetComponent<RectMask2D>(); rm && rm->isActiveAndEnabled())
+        const bool isUnit = t == unit.transform();
+        const Matrix4x4 toUnit =
+            isUnit ? Matrix4x4::identity()
+                   : parentToUnit * Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+        Graphic* g = nullptr;
+        Mask* mask = nullptr;
+        bool rectMask = false;
+        float alpha = parentAlpha;
+        const auto& comps = go->Components();
+        for (const auto& c : comps) {
+            Component* k = c.get();
+            if (auto* cv = dynamic_cast<Canvas*>(k)) {
+                if (!isUnit && cv->isActiveAndEnabled() && cv->overrideSorting()) return;
+            } else if (auto* gr = dynamic_cast<Graphic*>(k)) {
+                if (!g && gr->isActiveAndEnabled()) g = gr;
+            } else if (auto* m = dynamic_cast<Mask*>(k)) {
+                if (m->isActiveAndEnabled()) mask = m;
+            } else if (auto* rm = dynamic_cast<RectMask2D*>(k)) {
+                rectMask = rectMask || rm->isActiveAndEnabled();
+            } else if (auto* cg = dynamic_cast<CanvasGroup*>(k)) {
+                if (cg->isActiveAndEnabled()) alpha = (cg->ignoreParentGroups() ? 1.f : parentAlpha) * cg->alpha();
+            }
+        }
+        if (rectMask)
             if (auto* rt = dynamic_cast<RectTransform*>(t)) {
-                const Rect r = RectInUnit(*rt, worldToUnit * t->localToWorldMatrix());
+                const Rect r = RectInUnit(*rt, toUnit);
                 clip = clipValid ? Intersect(clip, r) : r;
                 clipValid = true;
             }
-        Graphic* g = t->GetComponent<Graphic>();
-        if (g && !g->isActiveAndEnabled()) g = nullptr;
-        Mask* mask = t->GetComponent<Mask>();
-        if (mask && (!mask->isActiveAndEnabled() || !g)) mask = nullptr;
+        if (!g) mask = nullptr;
+        const bool others = comps.size() > 2;
         if (mask) {
             hasMask = true;
-            Graphic_(*g, StencilKey{1, maskDepth, mask->showMaskGraphic()}, clip, clipValid);
+            Graphic_(*g, toUnit, alpha, others, StencilKey{1, maskDepth, mask->showMaskGraphic()}, clip, clipValid);
         } else if (g) {
-            Graphic_(*g, maskDepth > 0 ? StencilKey{2, maskDepth, true} : StencilKey{}, clip, clipValid);
+            Graphic_(*g, toUnit, alpha, others, maskDepth > 0 ? StencilKey{2, maskDepth, true} : StencilKey{}, clip,
+                     clipValid);
         }
         const int childDepth = mask ? maskDepth + 1 : maskDepth;
-        for (Transform* child : t->Children()) Walk(child, childDepth, clip, clipValid);
-        if (mask) Graphic_(*g, StencilKey{3, maskDepth, false}, clip, clipValid);
+        for (Transform* child : t->Children()) Walk(child, toUnit, alpha, childDepth, clip, clipValid);
+        if (mask) Graphic_(*g, toUnit, alpha, others, StencilKey{3, maskDepth, false}, clip, clipValid);
     }
 };
 
@@ -322,8 +343,10 @@ void CanvasDrawer::DrawUnit(Canvas& unit, const Matrix4x4& vp) {
     std::vector<Element> now;
     now.reserve(u.last.size());
     bool hasMask = false;
-    Walker w{unit, unit.transform()->worldToLocalMatrix(), now, hasMask, false};
-    w.Walk(unit.transform(), 0, Rect(-kNoClip, -kNoClip, 2 * kNoClip, 2 * kNoClip), false);
+    Walker w{unit, now, hasMask, false};
+    Transform* above = unit.transform()->parent();
+    w.Walk(unit.transform(), Matrix4x4::identity(), above ? CanvasGroup::GroupAlpha(above) : 1.f, 0,
+           Rect(-kNoClip, -kNoClip, 2 * kNoClip, 2 * kNoClip), false);
     const bool same = !w.anyDirty && now.size() == u.last.size() &&
                       std::equal(now.begin(), now.end(), u.last.begin(), SameElement);
     if (!same) {
