@@ -48,7 +48,7 @@ struct CommandContext {
 class CommandBuffer {
 public:
     CommandBuffer() = default;
-    explicit CommandBuffer(std::string name) : name(std::move(name)) {}
+    explicit CommandBuffer(std::string bufferName) : name(std::move(bufferName)) {}
     std::string name;
 
     void Clear() { mCommands.clear(); }
@@ -67,12 +67,12 @@ public:
     void GetTemporaryRT(int nameId, int width, int height, int depthBuffer = 0, FilterMode filter = FilterMode::Point,
                         RenderTextureFormat format = RenderTextureFormat::ARGB32);
     void ReleaseTemporaryRT(int nameId);
-    void SetGlobalTexture(const std::string& name, const RenderTargetIdentifier& tex);
+    void SetGlobalTexture(const std::string& property, const RenderTargetIdentifier& tex);
     void SetGlobalTexture(int nameId, const RenderTargetIdentifier& tex);
-    void SetGlobalFloat(const std::string& name, float v);
-    void SetGlobalVector(const std::string& name, Vector4 v);
+    void SetGlobalFloat(const std::string& property, float v);
+    void SetGlobalVector(const std::string& property, Vector4 v);
     void SetGlobalVector(int nameId, Vector4 v);
-    void SetGlobalColor(const std::string& name, Color c) { SetGlobalVector(name, {c.r, c.g, c.b, c.a}); }
+    void SetGlobalColor(const std::string& property, Color c) { SetGlobalVector(property, {c.r, c.g, c.b, c.a}); }
 
     // Runs every command against a context (a camera's, or the active target for ExecuteCommandBuffer).
     void Execute(CommandContext& ctx) const;

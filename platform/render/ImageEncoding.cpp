@@ -13,7 +13,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wsign-compare"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wshadow=local"
+#endif
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 

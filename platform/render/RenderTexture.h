@@ -53,7 +53,6 @@ public:
 private:
     RenderTextureDescriptor mDesc;
     unsigned mFbo = 0, mColor = 0, mDepth = 0;
-    int mFilterVersion = -1;
 };
 
 }  // namespace Engine

@@ -155,6 +155,7 @@ std::unique_ptr<Shader> ShaderParser::Run(std::string_view text, std::string* er
         const std::string line = Trim(lines[i]);
         if (line.empty() || line.rfind("//", 0) == 0) continue;
         const auto w = Words(line);
+        if (w.empty()) continue;  // other whitespace only
         if (mode == Props) {
             if (w[0] == "End") {
                 mode = Top;

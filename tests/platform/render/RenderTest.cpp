@@ -131,6 +131,7 @@ TEST_F(RenderTest, ShaderParserRejectsMalformedText) {
         {"Shader \"a\"\nPass\n  Blend Sometimes\n", "line 3: bad Blend"},
         {"Shader \"a\"\nPass\n  Vertex\nvoid main(){}\n", "Vertex without Fragment"},
         {"Shader \"a\"\nProperties\n  _A Float 1\n", "Properties without End"},
+        {"\v\nShader \"a\"\n\f\n", "no Pass"},
     };
     for (const Case& c : cases) {
         std::string err;
