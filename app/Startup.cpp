@@ -12,6 +12,7 @@
 #include "HUD/Common/Net/Socket/SocketLua.h"
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
 #include "HUD/Common/Net/NetLua.h"
+#include "HUD/Common/Utils/CaptureLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
@@ -37,6 +38,7 @@ void RegisterSystem() {
     Engine::RegisterUITypes();
     Engine::RegisterAudioTypes();
     RegisterSoundManagerTypes();
+    Tarvik::RegisterCaptureTypes();
     Tarvik::RegisterLocalizationTypes();
     Tarvik::RegisterGameStarterTypes();
     Tarvik::RegisterFoundationTypes();
@@ -51,6 +53,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishLoggerToLua);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishScriptUtils);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishFoundationUtils);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishCaptureUtils);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishLuaCallJava);
     EasyLuaGlobal::AddPublisher(Tarvik::Database::PublishDataBaseToLua);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishFileSystem);

@@ -21,6 +21,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/package/PackageManager.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/ScreenCapture.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace {
@@ -52,6 +54,8 @@ void PrintHelp() {
         "  --audio-out FILE write the whole run's sound mix to FILE (16-bit PCM WAV)\n"
         "  --audio-device   play on the machine's sound output instead of rendering offline\n"
         "  --settings FILE  settings for this run (key TAB value per line); credentials go to the protected store\n"
+        "  --size WxH       screen size in pixels (default 1920x1080)\n"
+        "  --capture FILE   write the last frame drawn as PNG when the run ends\n"
         "  --help           this text\n"
         "\n"
         "environment:\n"
@@ -90,12 +94,26 @@ struct RunOptions {
     std::string channel, cdn, answer;
     std::filesystem::path audioOut;
     bool audioDevice = false;
+    int width = 1920, height = 1080;
+    std::string capture;
 };
+
 
 bool ParseNumber(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
     return end && *end == '\0' && end != text;
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    double a = 0, b = 0;
+    if (!ParseNumber(text.substr(0, x).c_str(), a) || !ParseNumber(text.substr(x + 1).c_str(), b)) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384 || a != static_cast<int>(a) || b != static_cast<int>(b)) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
 }
 
 int Run(const RunOptions& opt) {
@@ -105,7 +123,10 @@ int Run(const RunOptions& opt) {
     wo.dataPath = AppDataDir();
     wo.platform = opt.platform;
     wo.isEditor = opt.editor;
+    wo.screenWidth = opt.width;
+    wo.screenHeight = opt.height;
     Engine::World world(std::move(wo));
+    const bool drawing = Engine::GraphicsDevice::Available();
     HubApp::RegisterSystem();
     HubApp::StartServices(world.app().platform == Engine::RuntimePlatform::Android, opt.shell);
     if (!opt.settings.empty() && !HubApp::ApplyRunSettings(opt.settings)) return 2;
@@ -161,6 +182,15 @@ int Run(const RunOptions& opt) {
     watchdog.reset();
     Engine::Debug::Log("hub: stopped after " + std::to_string(frames) + " frames");
     int code = world.app().exitCode;
+    if (!opt.capture.empty()) {
+        if (drawing && Engine::ScreenCapture::CaptureScreenshot(opt.capture)) {
+            Engine::Debug::Log("hub: captured " + opt.capture + " (" + std::to_string(opt.width) + "x" +
+                               std::to_string(opt.height) + ")");
+        } else {
+            Engine::Debug::LogError("hub: cannot capture " + opt.capture + (drawing ? "" : ": no graphics device"));
+            if (code == 0) code = 1;
+        }
+    }
     // Transfers still running end while the objects waiting on them are alive.
     Engine::Package::PackageManager::Destroy();
     world.Shutdown();
@@ -200,6 +230,8 @@ int main(int argc, char** argv) {
             else if (a == "--platform" && Engine::ParseRuntimePlatform(value("--platform"), opt.platform)) {}
             else if (a == "--channel") opt.channel = value("--channel");
             else if (a == "--editor") opt.editor = true;
+            else if (a == "--size" && ParseSize(value("--size"), opt.width, opt.height)) {}
+            else if (a == "--capture") opt.capture = value("--capture");
             else if (a == "--cdn") opt.cdn = value("--cdn");
             else if (a == "--audio-out") opt.audioOut = value("--audio-out");
             else if (a == "--audio-device") opt.audioDevice = true;

@@ -17,6 +17,8 @@ PACKAGES=(
   libsndfile1-dev
   libopenal-dev
   libcpp-httplib-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+  libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback
   python3-websockets
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback
   clang libclang-rt-14-dev

@@ -1,5 +1,7 @@
 #include "platform/package/AssetFactories.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -94,7 +96,7 @@ std::vector<std::unique_ptr<Object>> MakeAudio(AssetSource& s, std::string& erro
 namespace Engine {
 
 Texture2D::Texture2D(std::string name, int width, int height, TextureFormat format)
-    : Asset(std::move(name)), mWidth(width), mHeight(height), mFormat(format) {
+    : Texture(std::move(name)), mWidth(width), mHeight(height), mFormat(format) {
     Reinitialize(width, height, format);
 }
 
@@ -115,12 +117,26 @@ Color Texture2D::GetPixel(int x, int y) const {
     return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }
 
+void Texture2D::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight || !isReadable()) return;
+    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x);
+    if (mFormat == TextureFormat::R8) { mPixels[i] = byte(c.r); return; }
+    if (mFormat == TextureFormat::Alpha8) { mPixels[i] = byte(c.a); return; }
+    std::uint8_t* p = &mPixels[i * 4];
+    p[0] = byte(c.r);
+    p[1] = byte(c.g);
+    p[2] = byte(c.b);
+    p[3] = mFormat == TextureFormat::RGB24 ? 255 : byte(c.a);
+}
+
 void RegisterPackageAssetTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterAssetTypes();
         TypeInfo::Register<DataAsset, Asset>("Engine.DataAsset");
-        TypeInfo::Register<Texture2D, Asset>("Engine.Texture2D");
+        TypeInfo::Register<Texture, Asset>("Engine.Texture");
+        TypeInfo::Register<Texture2D, Texture>("Engine.Texture2D");
         TypeInfo::Register<Sprite, Asset>("Engine.Sprite");
         TypeInfo::Register<AudioClip, Asset>("Engine.AudioClip");
     });

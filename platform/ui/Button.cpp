@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
 
 namespace Engine {
@@ -9,6 +10,10 @@ bool Button::Press() {
     EventSystem::current().SetSelectedGameObject(gameObject());
     onClick.Invoke();
     return true;
+}
+
+void Button::OnPointerClick(PointerEventData&) {
+    if (CanvasGroup::Interactable(transform())) Press();
 }
 
 }  // namespace Engine

@@ -2,10 +2,11 @@
 // A pressable button: its click event runs the calls bound in the template, then runtime listeners.
 #include "platform/core/Component.h"
 #include "platform/core/PersistentEvent.h"
+#include "platform/ui/PointerEventData.h"
 
 namespace Engine {
 
-class Button : public MonoBehaviour {
+class Button : public MonoBehaviour, public IPointerClickHandler {
 public:
     bool interactable() const { return mInteractable; }
     void SetInteractable(bool v) { mInteractable = v; }
@@ -13,6 +14,8 @@ public:
     // A press (the shell's touch or a test): selects the button's object and raises onClick, only while the
     // button is active, enabled and interactable. True when it raised the event.
     bool Press();
+    // A click through the event system: a press while the groups above allow interaction.
+    void OnPointerClick(PointerEventData& e) override;
 
     PersistentEvent<> onClick;
 

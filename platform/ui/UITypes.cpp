@@ -3,14 +3,19 @@
 #include <mutex>
 
 #include "platform/core/TypeInfo.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/GraphicRaycaster.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/RectMask2D.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/LayoutGroup.h"
-#include "platform/ui/Material.h"
 #include "platform/ui/RawImage.h"
-#include "platform/ui/Renderer.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/ScrollRect.h"
@@ -24,6 +29,7 @@ void RegisterUITypes() {
     std::call_once(once, [] {
         RegisterCoreTypes();
         RegisterPackageAssetTypes();
+        RegisterRenderTypes();
         if (!TypeInfo::Get<Rect>())
             TypeInfo::Register<Rect>("Engine.Rect")
                 .Field("x", &Rect::x)
@@ -58,7 +64,34 @@ void RegisterUITypes() {
         TypeInfo::RegisterEnum<Slider::Direction>(
             "Engine.UI.Slider.Direction", {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
 
-        TypeInfo::Register<Material, Asset>("Engine.Material");
+        TypeInfo::RegisterEnum<RenderMode>("Engine.RenderMode",
+                                           {{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}});
+        TypeInfo::Register<Canvas, Behaviour>("Engine.Canvas")
+            .Field("renderMode", &Canvas::mRenderMode)
+            .Field("worldCamera", &Canvas::mWorldCamera)
+            .Field("planeDistance", &Canvas::mPlaneDistance)
+            .Field("sortingOrder", &Canvas::mSortingOrder)
+            .Field("sortingLayerID", &Canvas::mSortingLayer)
+            .Field("overrideSorting", &Canvas::mOverrideSorting);
+        TypeInfo::RegisterEnum<CanvasScaler::ScaleMode>(
+            "Engine.UI.CanvasScaler.ScaleMode", {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}});
+        TypeInfo::RegisterEnum<CanvasScaler::ScreenMatchMode>(
+            "Engine.UI.CanvasScaler.ScreenMatchMode", {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}});
+        TypeInfo::Register<CanvasScaler, Behaviour>("Engine.UI.CanvasScaler")
+            .Field("uiScaleMode", &CanvasScaler::mScaleMode)
+            .Field("scaleFactor", &CanvasScaler::mScaleFactor)
+            .Field("referenceResolution", &CanvasScaler::mReference)
+            .Field("screenMatchMode", &CanvasScaler::mMatchMode)
+            .Field("matchWidthOrHeight", &CanvasScaler::mMatch);
+        TypeInfo::Register<CanvasGroup, Behaviour>("Engine.CanvasGroup")
+            .Field("alpha", &CanvasGroup::mAlpha)
+            .Field("interactable", &CanvasGroup::mInteractable)
+            .Field("blocksRaycasts", &CanvasGroup::mBlocksRaycasts)
+            .Field("ignoreParentGroups", &CanvasGroup::mIgnoreParentGroups);
+        TypeInfo::Register<Mask, Behaviour>("Engine.UI.Mask").Field("showMaskGraphic", &Mask::mShowMaskGraphic);
+        TypeInfo::Register<RectMask2D, Behaviour>("Engine.UI.RectMask2D");
+        TypeInfo::Register<GraphicRaycaster, Behaviour>("Engine.UI.GraphicRaycaster")
+            .Field("ignoreReversedGraphics", &GraphicRaycaster::mIgnoreReversedGraphics);
 
         TypeInfo::Register<Graphic, MonoBehaviour>("Engine.UI.Graphic")
             .Field("color", &Graphic::mColor)
@@ -173,14 +206,6 @@ void RegisterUITypes() {
             .Field("onClick", &Button::onClick)
             .Method("Press", press);
 
-        TypeInfo::Register<Renderer, Component>("Engine.Renderer")
-            .Field("enabled", &Renderer::mEnabled)
-            .Field("sortingOrder", &Renderer::mSortingOrder)
-            .Field("sharedMaterial", &Renderer::mSharedMaterial);
-        TypeInfo::Register<SpriteRenderer, Renderer>("Engine.SpriteRenderer")
-            .Field("sprite", &SpriteRenderer::mSprite)
-            .Field("color", &SpriteRenderer::mColor);
-        TypeInfo::Register<MeshRenderer, Renderer>("Engine.MeshRenderer");
     });
 }
 

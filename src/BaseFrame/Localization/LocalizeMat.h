@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BaseFrame/Localization/LocalizeObject.h"
-#include "platform/ui/Renderer.h"
+#include "platform/render/Renderer.h"
 
 namespace Tarvik {
 

@@ -9,6 +9,7 @@
 #include "BaseFrame/Localization/LocalizeSprite.h"
 #include "BaseFrame/Localization/LocalizeText.h"
 #include "LocalizationTestSupport.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/SpriteFactory.h"

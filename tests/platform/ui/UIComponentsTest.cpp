@@ -8,7 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RawImage.h"
-#include "platform/ui/Renderer.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"

@@ -1,0 +1,232 @@
+// A UI frame of 1,000 images from one atlas at 1280x720 (unchanged, and with 5% recoloured each frame) against a
+// raw GL loop drawing the same quads from a ready buffer; a 1920x1080 capture (read-back, flip, PNG) against
+// stb_image_write's PNG encoder on the same pixels.
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+
+#include <memory>
+#include <vector>
+
+
+#include "BaseFrame/Common/ComponentExtension.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/ImageEncoding.h"
+#include "platform/render/ScreenCapture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDrawer.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UITypes.h"
+#include "support/EngineFixture.h"
+
+namespace {
+using namespace Engine;
+
+constexpr int kImages = 1000;
+
+class AtlasImage : public Graphic {
+public:
+    Texture2D* atlas = nullptr;
+    Rect uv;
+    Texture2D* mainTexture() const override { return atlas; }
+    void OnPopulateMesh(VertexHelper& vh) override {
+        vh.Clear();
+        const Rect r = rectTransform()->rect();
+        const UIVertex q[4] = {UIVertex::Make({r.xMin(), r.yMin(), 0}, mColor, {uv.xMin(), uv.yMin()}),
+                               UIVertex::Make({r.xMin(), r.yMax(), 0}, mColor, {uv.xMin(), uv.yMax()}),
+                               UIVertex::Make({r.xMax(), r.yMax(), 0}, mColor, {uv.xMax(), uv.yMax()}),
+                               UIVertex::Make({r.xMax(), r.yMin(), 0}, mColor, {uv.xMax(), uv.yMin()})};
+        vh.AddUIVertexQuad(q);
+    }
+};
+
+struct Scene {
+    TestSupport::TempDir dir;
+    std::unique_ptr<World> world;
+    std::unique_ptr<Texture2D> atlas;
+    std::vector<AtlasImage*> images;
+
+    Scene() {
+        world = std::make_unique<World>(TestSupport::ManualOptions(dir.path()));
+        Screen::SetResolution(1280, 720);
+        RegisterUITypes();
+        atlas = std::make_unique<Texture2D>("atlas", 256, 256, TextureFormat::RGBA32);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) atlas->SetPixel(x, y, Color(x / 255.f, y / 255.f, 0.5f, 1));
+        atlas->Apply();
+        auto* go = GameObject::Create("Canvas");
+        go->AddComponent<RectTransform>();
+        go->AddComponent<Canvas>();
+        for (int i = 0; i < kImages; ++i) {
+            auto* child = GameObject::Create("Image", go->transform());
+            auto* rt = child->AddComponent<RectTransform>();
+            rt->SetAnchorMin({0, 0});
+            rt->SetAnchorMax({0, 0});
+            rt->SetAnchoredPosition({static_cast<float>((i % 40) * 32), static_cast<float>((i / 40) * 28)});
+            rt->SetSizeDelta({30, 26});
+            auto* img = child->AddComponent<AtlasImage>();
+            img->atlas = atlas.get();
+            img->uv = Rect((i % 8) / 8.f, (i / 8 % 8) / 8.f, 1 / 8.f, 1 / 8.f);
+            images.push_back(img);
+        }
+        world->RunFrames(2);
+    }
+};
+
+void BM_UIFrameUnchanged(benchmark::State& state) {
+    Scene s;
+    for (auto _ : state) {
+        s.world->RunFrames(1);
+        Graphics::Finish();
+    }
+    state.counters["draws"] = CanvasDrawer::lastDrawCalls();
+}
+BENCHMARK(BM_UIFrameUnchanged)->Unit(benchmark::kMillisecond);
+
+void BM_UIFrameFivePercentRecoloured(benchmark::State& state) {
+    Scene s;
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (int i = 0; i < kImages / 20; ++i)
+            s.images[static_cast<size_t>((i * 20 + frame) % kImages)]->SetColor(Color(1, (frame % 2) ? 0.5f : 1.f, 1, 1));
+        s.world->RunFrames(1);
+        Graphics::Finish();
+    }
+    state.counters["draws"] = CanvasDrawer::lastDrawCalls();
+}
+BENCHMARK(BM_UIFrameFivePercentRecoloured)->Unit(benchmark::kMillisecond);
+
+GLuint CompileRaw() {
+    const char* vs = "#version 300 es\nlayout(location=0) in vec2 p; layout(location=1) in vec2 uv; layout(location=2) in vec4 c;\n"
+                     "out vec2 v_uv; out vec4 v_c; uniform vec2 screen;\n"
+                     "void main(){ v_uv = uv; v_c = c; gl_Position = vec4(p / screen * 2.0 - 1.0, 0.0, 1.0); }\n";
+    const char* fs = "#version 300 es\nprecision highp float; in vec2 v_uv; in vec4 v_c; uniform sampler2D tex; out vec4 o;\n"
+                     "void main(){ vec4 c = texture(tex, v_uv) * v_c; if (c.a <= 0.001) discard; o = c; }\n";
+    auto sh = [](GLenum k, const char* src) {
+        GLuint s = glCreateShader(k);
+        glShaderSource(s, 1, &src, nullptr);
+        glCompileShader(s);
+        return s;
+    };
+    GLuint p = glCreateProgram();
+    glAttachShader(p, sh(GL_VERTEX_SHADER, vs));
+    glAttachShader(p, sh(GL_FRAGMENT_SHADER, fs));
+    glLinkProgram(p);
+    return p;
+}
+
+// The same 1,000 quads from a ready buffer: one draw for the one texture.
+void BM_RawGLSameQuads(benchmark::State& state) {
+    Scene s;
+    GraphicsDevice::BindScreen();
+    std::vector<float> v;
+    std::vector<unsigned> idx;
+    for (int i = 0; i < kImages; ++i) {
+        const float x = static_cast<float>((i % 40) * 32), y = static_cast<float>((i / 40) * 28);
+        const float u0 = (i % 8) / 8.f, v0 = (i / 8 % 8) / 8.f;
+        const float q[4][8] = {{x, y, u0, v0, 1, 1, 1, 1},
+                               {x, y + 26, u0, v0 + 0.125f, 1, 1, 1, 1},
+                               {x + 30, y + 26, u0 + 0.125f, v0 + 0.125f, 1, 1, 1, 1},
+                               {x + 30, y, u0 + 0.125f, v0, 1, 1, 1, 1}};
+        const unsigned base = static_cast<unsigned>(i * 4);
+        for (const auto& row : q) v.insert(v.end(), row, row + 8);
+        for (unsigned k : {0u, 1u, 2u, 2u, 3u, 0u}) idx.push_back(base + k);
+    }
+    GLuint vao, vbo, ibo, tex;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * 4), v.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(16));
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.atlas->pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint prog = CompileRaw();
+    glUseProgram(prog);
+    glUniform2f(glGetUniformLocation(prog, "screen"), 1280, 720);
+    glUniform1i(glGetUniformLocation(prog, "tex"), 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    for (auto _ : state) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
+        glFinish();
+    }
+    state.counters["draws"] = 1;
+    glDeleteProgram(prog);
+    glDeleteTextures(1, &tex);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+    glDeleteVertexArrays(1, &vao);
+    glBindVertexArray(0);
+}
+BENCHMARK(BM_RawGLSameQuads)->Unit(benchmark::kMillisecond);
+
+struct BigScreen {
+    TestSupport::TempDir dir;
+    std::unique_ptr<World> world;
+    BigScreen() {
+        world = std::make_unique<World>(TestSupport::ManualOptions(dir.path()));
+        Screen::SetResolution(1920, 1080);
+        GraphicsDevice::BindScreen();
+        // A frame with some structure (gradients and blocks), as a UI screen has.
+        for (int i = 0; i < 24; ++i) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor((i * 137) % 1700, (i * 71) % 900, 220, 180);
+            glClearColor((i % 5) / 5.f, (i % 3) / 3.f, (i % 7) / 7.f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+};
+
+void BM_Capture1080pToPNG(benchmark::State& state) {
+    BigScreen s;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto tex = ScreenCapture::CaptureScreenshotAsTexture();
+        auto png = ImageEncoding::EncodeToPNG(*tex);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Capture1080pToPNG)->Unit(benchmark::kMillisecond);
+
+void BM_StbPNGOfTheSamePixels(benchmark::State& state) {
+    BigScreen s;
+    auto tex = ScreenCapture::CaptureScreenshotAsTexture();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto out = Tarvik::ComponentExtension::EncodeTexToPNG(tex.get());  // stb_image_write
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StbPNGOfTheSamePixels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
