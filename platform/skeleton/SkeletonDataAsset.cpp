@@ -2,7 +2,7 @@
 
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Debug.h"
-#include "platform/ui/Material.h"
+#include "platform/render/Material.h"
 
 namespace Engine {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/Time.h"
 #include "platform/skeleton/SkeletonMesh.h"
-#include "platform/ui/Material.h"
+#include "platform/render/Material.h"
 
 namespace Engine {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/assets/TextAsset.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/skeleton/SkeletonGraphic.h"
-#include "platform/ui/Material.h"
+#include "platform/render/Material.h"
 #include "platform/ui/UITypes.h"
 
 namespace Engine {
