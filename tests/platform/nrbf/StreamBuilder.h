@@ -50,4 +50,33 @@ public:
     std::size_t Size() const { return bytes.size(); }
 };
 
+inline const std::string kLib = "TarvikHUD-Runtime, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+inline const std::string kLineList = "System.Collections.Generic.List`1[[LineInfo, " + kLib + "]]";
+inline const std::string kPointList = "System.Collections.Generic.List`1[[PointInfo, " + kLib + "]]";
+
+inline StreamBuilder& ListHead(StreamBuilder& b, std::int32_t id, const std::string& name, const std::string& items) {
+    return b.ClassHead(4, id, name, {"_items", "_size", "_version"}).U8(4).U8(0).U8(0).Lps(items).I32(2).U8(8).U8(8);
+}
+
+// A GridLines root with one LineInfo of points (-1,317),(2,300) and one empty LineInfo.
+inline StreamBuilder Golden() {
+    StreamBuilder b;
+    b.Header(1).Library(2, kLib);
+    b.ClassHead(5, 1, "GridLines", {"lines"}).U8(3).Lps(kLineList).I32(2).Ref(3);
+    ListHead(b, 3, kLineList, "LineInfo[]").Ref(4).I32(2).I32(2);
+    b.SingleArray(4, 4).U8(4).Lps("LineInfo").I32(2).Ref(5).Ref(6).Nulls256(2);
+    b.ClassHead(5, 5, "LineInfo", {"line"}).U8(3).Lps(kPointList).I32(2).Ref(7);
+    b.WithId(6, 5).Ref(8);
+    ListHead(b, 7, kPointList, "PointInfo[]").Ref(9).I32(2).I32(2);
+    b.WithId(8, 7).Ref(10).I32(0).I32(0);
+    b.SingleArray(9, 4).U8(4).Lps("PointInfo").I32(2);
+    b.ClassHead(5, -11, "PointInfo", {"x", "y"}).U8(0).U8(0).U8(7).U8(7).I32(2).I16(-1).I16(317);
+    b.WithId(-12, -11).I16(2).I16(300);
+    b.WithId(-13, -11).I16(0).I16(0);
+    b.WithId(-14, -11).I16(0).I16(0);
+    b.SingleArray(10, 0).U8(4).Lps("PointInfo").I32(2);
+    b.End();
+    return b;
+}
+
 }  // namespace NrbfTest
