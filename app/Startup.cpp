@@ -12,6 +12,7 @@
 #include "HUD/Common/Net/Socket/SocketLua.h"
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
 #include "HUD/Common/Net/NetLua.h"
+#include "HUD/Common/Utils/Kolvo/KolvoToolsLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
@@ -64,6 +65,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishGameStarter);
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
     EasyLuaGlobal::AddPublisher(PublishNet);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

@@ -19,6 +19,9 @@ public:
     explicit StreamReader(std::span<const std::uint8_t> bytes) : bytes_(bytes), slotsLeft_(Reader::SlotBudget(bytes.size())) {}
 
     Graph Run() {
+        // The smallest object record (an inline ClassWithId of one Int16 pair) takes 13 bytes.
+        graph_.objects.reserve(bytes_.size() / 13 + 1);
+        graph_.index.reserve(bytes_.size() / 13 + 1);
         if (bytes_.empty() || bytes_[0] != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader))
             Fail("stream does not start with a header", 0);
         pos_ = 1;
