@@ -13,6 +13,7 @@
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
 #include "HUD/Common/Net/NetLua.h"
 #include "HUD/Common/Utils/CaptureLua.h"
+#include "HUD/Common/Utils/Kolvo/KolvoToolsLua.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
@@ -70,6 +71,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
     EasyLuaGlobal::AddPublisher(PublishNet);
     EasyLuaGlobal::AddPublisher(PublishComponents);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

@@ -37,6 +37,7 @@ void PrintHelp() {
         "  run        start the client and tick frames\n"
         "  pack       hub pack SRC OUT: build content packages (hub pack --help)\n"
         "  serve      hub serve DIR --port P [--peers]: static content server on 127.0.0.1 (and echo peers)\n"
+        "  paths      hub paths make DIR [--seed N] | dump FILE: ball-path package files\n"
         "\n"
         "run options (the client boots from the first built-in scene and runs until the scripts quit):\n"
         "  --frames N       stop after N frames\n"
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "pack") return PackCommand(args);
     if (args[0] == "serve") return ServeCommand(args);
+    if (args[0] == "paths") return PathsCommand(args);
     if (args[0] == "run") {
         RunOptions opt;
         for (size_t i = 1; i < args.size(); ++i) {

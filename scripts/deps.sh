@@ -20,7 +20,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback
   python3-websockets
-  libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback
+  file
   clang libclang-rt-14-dev
 )
 # Node runs the object-storage test peer; from apt only when the machine has none.

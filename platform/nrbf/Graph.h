@@ -1,0 +1,73 @@
+#pragma once
+// The object graph of a binary-serialized (.NET NRBF) stream, as the reader gives it.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Engine::Nrbf {
+
+enum class BinaryType : std::uint8_t {
+    Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4, ObjectArray = 5, StringArray = 6,
+    PrimitiveArray = 7,
+};
+
+enum class PrimitiveType : std::uint8_t { None = 0, Int16 = 7, Int32 = 8 };
+
+// A member's or an array element's type: kind, primitive type (Primitive, PrimitiveArray) or class name
+// (SystemClass, Class) and, for Class, the library's id in the stream.
+struct MemberType {
+    BinaryType type = BinaryType::Object;
+    PrimitiveType primitive = PrimitiveType::None;
+    std::string className;
+    std::int32_t libraryId = 0;
+
+    bool operator==(const MemberType&) const = default;
+};
+
+struct ClassInfo {
+    std::string name;
+    std::int32_t libraryId = 0;  // 0 for a system class
+    std::vector<std::string> memberNames;
+    std::vector<MemberType> memberTypes;
+
+    // Index of the member named `member`, or -1.
+    int MemberIndex(std::string_view member) const;
+};
+
+// A member value or an array slot: a null, a primitive, or the id of an object record.
+struct Value {
+    enum class Kind : std::uint8_t { Null, Int16, Int32, Ref };
+    Kind kind = Kind::Null;
+    std::int32_t number = 0;  // the primitive, or the referenced id
+
+    bool IsNull() const { return kind == Kind::Null; }
+};
+
+enum class ArrayType : std::uint8_t { Single = 0, Rectangular = 2 };
+
+struct Object {
+    enum class Kind : std::uint8_t { Class, Array };
+    Kind kind = Kind::Class;
+    std::int32_t id = 0;
+    std::size_t offset = 0;      // where its record starts in the stream
+    std::int32_t classIndex = -1;  // Class: index into Graph::classes
+    ArrayType arrayType = ArrayType::Single;
+    std::vector<std::int32_t> lengths;  // Array: one per rank
+    MemberType element;                 // Array: element type
+    std::vector<Value> values;          // members in class order, or slots row-major
+};
+
+struct Graph {
+    std::int32_t rootId = 0;
+    std::unordered_map<std::int32_t, std::string> libraries;
+    std::vector<ClassInfo> classes;
+    std::vector<Object> objects;
+    std::unordered_map<std::int32_t, std::size_t> index;  // object id -> position in objects
+
+    const Object* Find(std::int32_t id) const;
+    const Object* Root() const { return Find(rootId); }
+    const ClassInfo* ClassOf(const Object& object) const;
+};
+
+}  // namespace Engine::Nrbf

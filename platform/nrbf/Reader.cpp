@@ -1,0 +1,376 @@
+#include "platform/nrbf/Reader.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "platform/nrbf/Records.h"
+
+namespace Engine::Nrbf {
+namespace {
+
+struct ReadError {
+    std::string message;
+    std::size_t offset;
+};
+
+class StreamReader {
+public:
+    explicit StreamReader(std::span<const std::uint8_t> bytes) : bytes_(bytes), slotsLeft_(Reader::SlotBudget(bytes.size())) {}
+
+    Graph Run() {
+        // The smallest object record (an inline ClassWithId of one Int16 pair) takes 13 bytes.
+        graph_.objects.reserve(bytes_.size() / 13 + 1);
+        graph_.index.reserve(bytes_.size() / 13 + 1);
+        if (bytes_.empty() || bytes_[0] != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader))
+            Fail("stream does not start with a header", 0);
+        pos_ = 1;
+        graph_.rootId = I32();
+        I32();  // header id
+        const std::size_t versionAt = pos_;
+        const std::int32_t major = I32(), minor = I32();
+        if (major != 1 || minor != 0)
+            Fail("unsupported version " + std::to_string(major) + "." + std::to_string(minor), versionAt);
+        for (;;) {
+            const std::size_t at = pos_;
+            const auto record = U8();
+            if (record == static_cast<std::uint8_t>(RecordType::MessageEnd)) break;
+            if (record == static_cast<std::uint8_t>(RecordType::BinaryLibrary)) {
+                Library(at);
+                continue;
+            }
+            if (!IsObjectRecord(record)) Fail(UnexpectedRecord(record), at);
+            ObjectRecord(record, at, 0);
+        }
+        for (std::size_t i = pos_; i < bytes_.size(); ++i)
+            if (bytes_[i] != 0) Fail("non-zero byte after the end of the message", i);
+        for (const auto& [id, at] : refs_)
+            if (!graph_.index.count(id)) Fail("reference to missing object " + std::to_string(id), at);
+        if (!graph_.index.count(graph_.rootId)) Fail("root object " + std::to_string(graph_.rootId) + " missing", 1);
+        return std::move(graph_);
+    }
+
+    [[noreturn]] static void Fail(std::string message, std::size_t offset) { throw ReadError{std::move(message), offset}; }
+
+private:
+    static bool IsObjectRecord(std::uint8_t r) {
+        switch (static_cast<RecordType>(r)) {
+            case RecordType::ClassWithId:
+            case RecordType::SystemClassWithMembersAndTypes:
+            case RecordType::ClassWithMembersAndTypes:
+            case RecordType::BinaryArray:
+            case RecordType::ArraySingleObject: return true;
+            default: return false;
+        }
+    }
+
+    static std::string UnexpectedRecord(std::uint8_t r) {
+        switch (static_cast<RecordType>(r)) {
+            case RecordType::SerializedStreamHeader:
+            case RecordType::MemberReference:
+            case RecordType::ObjectNull:
+            case RecordType::ObjectNullMultiple256:
+            case RecordType::ObjectNullMultiple: return "unexpected record " + std::to_string(r);
+            default: return "unsupported record " + std::to_string(r);
+        }
+    }
+
+    void Need(std::size_t n) {
+        if (bytes_.size() - pos_ < n) Fail("stream ends inside a record", bytes_.size());
+    }
+    std::size_t Left() const { return bytes_.size() - pos_; }
+    std::uint8_t U8() {
+        Need(1);
+        return bytes_[pos_++];
+    }
+    std::int16_t I16() {
+        Need(2);
+        const auto v = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+        pos_ += 2;
+        return static_cast<std::int16_t>(v);
+    }
+    std::int32_t I32() {
+        Need(4);
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | bytes_[pos_ + i];
+        pos_ += 4;
+        return static_cast<std::int32_t>(v);
+    }
+    std::string String() {
+        const std::size_t at = pos_;
+        std::uint32_t length = 0;
+        for (int i = 0;; ++i) {
+            const auto b = U8();
+            length |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
+            if (i == 4 && (b & 0x80)) Fail("string length longer than 5 bytes", at);
+            if (i == 4 && (b & 0x78)) Fail("string length out of range", at);
+            if (!(b & 0x80)) break;
+        }
+        if (length > Left()) Fail("string of " + std::to_string(length) + " bytes past the end", at);
+        std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+        pos_ += length;
+        return s;
+    }
+    std::int32_t Count(std::size_t minBytesEach, const char* what) {
+        const std::size_t at = pos_;
+        const std::int32_t n = I32();
+        if (n < 0) Fail(std::string("negative ") + what, at);
+        if (minBytesEach && static_cast<std::size_t>(n) > Left() / minBytesEach)
+            Fail(std::string(what) + " " + std::to_string(n) + " exceeds the bytes left", at);
+        return n;
+    }
+
+    void Library(std::size_t at) {
+        const std::int32_t id = I32();
+        std::string name = String();
+        if (!graph_.libraries.emplace(id, std::move(name)).second)
+            Fail("duplicate library id " + std::to_string(id), at);
+    }
+
+    void KnownLibrary(std::int32_t id, std::size_t at) {
+        if (!graph_.libraries.count(id)) Fail("unknown library id " + std::to_string(id), at);
+    }
+
+    PrimitiveType Primitive() {
+        const std::size_t at = pos_;
+        const auto p = U8();
+        if (p != static_cast<std::uint8_t>(PrimitiveType::Int16) && p != static_cast<std::uint8_t>(PrimitiveType::Int32))
+            Fail("unsupported primitive type " + std::to_string(p), at);
+        return static_cast<PrimitiveType>(p);
+    }
+
+    BinaryType TypeByte() {
+        const std::size_t at = pos_;
+        const auto t = U8();
+        if (t > static_cast<std::uint8_t>(BinaryType::PrimitiveArray)) Fail("unknown binary type " + std::to_string(t), at);
+        return static_cast<BinaryType>(t);
+    }
+
+    void ExtraInfo(MemberType& type) {
+        switch (type.type) {
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray: type.primitive = Primitive(); break;
+            case BinaryType::SystemClass: type.className = String(); break;
+            case BinaryType::Class: {
+                type.className = String();
+                const std::size_t at = pos_;
+                type.libraryId = I32();
+                KnownLibrary(type.libraryId, at);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    void ClaimSlots(std::uint64_t n, std::size_t at) {
+        if (n > slotsLeft_) Fail("array of " + std::to_string(n) + " slots exceeds the limit", at);
+        slotsLeft_ -= n;
+    }
+
+    Object& Register(std::int32_t id, std::size_t at) {
+        if (id == 0) Fail("invalid object id 0", at);
+        if (!graph_.index.emplace(id, graph_.objects.size()).second) Fail("duplicate object id " + std::to_string(id), at);
+        auto& o = graph_.objects.emplace_back();
+        o.id = id;
+        o.offset = at;
+        return o;
+    }
+
+    // Reads the object record whose type byte (at `at`) has been read; returns its id.
+    std::int32_t ObjectRecord(std::uint8_t record, std::size_t at, int depth) {
+        if (depth > Reader::kMaxDepth) Fail("records nested too deeply", at);
+        switch (static_cast<RecordType>(record)) {
+            case RecordType::ClassWithMembersAndTypes:
+            case RecordType::SystemClassWithMembersAndTypes: {
+                const bool system = record == static_cast<std::uint8_t>(RecordType::SystemClassWithMembersAndTypes);
+                const std::size_t idAt = pos_;
+                const std::int32_t id = I32();
+                ClassInfo info;
+                info.name = String();
+                const std::int32_t count = Count(2, "member count");
+                info.memberNames.reserve(count);
+                for (std::int32_t i = 0; i < count; ++i) info.memberNames.push_back(String());
+                info.memberTypes.resize(count);
+                for (auto& t : info.memberTypes) t.type = TypeByte();
+                for (auto& t : info.memberTypes) ExtraInfo(t);
+                if (!system) {
+                    const std::size_t libAt = pos_;
+                    info.libraryId = I32();
+                    KnownLibrary(info.libraryId, libAt);
+                }
+                const auto classIndex = static_cast<std::int32_t>(graph_.classes.size());
+                graph_.classes.push_back(std::move(info));
+                if (!metadata_.emplace(id, classIndex).second) Fail("duplicate object id " + std::to_string(id), idAt);
+                return ClassValues(id, classIndex, at, depth);
+            }
+            case RecordType::ClassWithId: {
+                const std::int32_t id = I32();
+                const std::size_t metaAt = pos_;
+                const std::int32_t meta = I32();
+                auto it = metadata_.find(meta);
+                if (it == metadata_.end()) Fail("unknown metadata id " + std::to_string(meta), metaAt);
+                return ClassValues(id, it->second, at, depth);
+            }
+            case RecordType::BinaryArray: {
+                const std::int32_t id = I32();
+                const std::size_t typeAt = pos_;
+                const auto arrayType = U8();
+                if (arrayType != static_cast<std::uint8_t>(ArrayType::Single) &&
+                    arrayType != static_cast<std::uint8_t>(ArrayType::Rectangular))
+                    Fail("unsupported array type " + std::to_string(arrayType), typeAt);
+                const std::size_t rankAt = pos_;
+                const std::int32_t rank = I32();
+                if (rank < 1 || rank > 32 || (arrayType == static_cast<std::uint8_t>(ArrayType::Single) && rank != 1))
+                    Fail("invalid array rank " + std::to_string(rank), rankAt);
+                const std::size_t lengthsAt = pos_;
+                std::vector<std::int32_t> lengths(rank);
+                std::uint64_t slots = 1;
+                for (auto& l : lengths) {
+                    const std::size_t lengthAt = pos_;
+                    l = I32();
+                    if (l < 0) Fail("negative array length", lengthAt);
+                    slots *= static_cast<std::uint64_t>(l);
+                    if (slots > (std::uint64_t{1} << 32)) Fail("array of more than 2^32 slots", lengthAt);
+                }
+                MemberType element;
+                element.type = TypeByte();
+                ExtraInfo(element);
+                return ArrayValues(id, static_cast<ArrayType>(arrayType), std::move(lengths), std::move(element), slots,
+                                   at, lengthsAt, depth);
+            }
+            case RecordType::ArraySingleObject: {
+                const std::int32_t id = I32();
+                const std::size_t lengthAt = pos_;
+                const std::int32_t length = I32();
+                if (length < 0) Fail("negative array length", lengthAt);
+                return ArrayValues(id, ArrayType::Single, {length}, MemberType{}, static_cast<std::uint64_t>(length), at,
+                                   lengthAt, depth);
+            }
+            default: Fail(UnexpectedRecord(record), at);
+        }
+    }
+
+    std::int32_t ClassValues(std::int32_t id, std::int32_t classIndex, std::size_t at, int depth) {
+        const auto objectIndex = graph_.objects.size();
+        Register(id, at).classIndex = classIndex;
+        const auto count = graph_.classes[classIndex].memberTypes.size();
+        std::vector<Value> values(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const MemberType& t = graph_.classes[classIndex].memberTypes[i];
+            if (t.type == BinaryType::Primitive) {
+                values[i] = RawPrimitive(t.primitive);
+                continue;
+            }
+            const std::size_t valueAt = pos_;
+            std::uint32_t run = 0;
+            values[i] = ValueRecord(depth, run);
+            if (run > 1) Fail("null run in a class member", valueAt);
+        }
+        graph_.objects[objectIndex].values = std::move(values);
+        return id;
+    }
+
+    std::int32_t ArrayValues(std::int32_t id, ArrayType arrayType, std::vector<std::int32_t> lengths, MemberType element,
+                             std::uint64_t slots, std::size_t at, std::size_t lengthAt, int depth) {
+        const bool primitive = element.type == BinaryType::Primitive;
+        if (primitive) {
+            const std::size_t size = element.primitive == PrimitiveType::Int16 ? 2 : 4;
+            if (slots > Left() / size) Fail("array of " + std::to_string(slots) + " slots exceeds the bytes left", lengthAt);
+        }
+        ClaimSlots(slots, lengthAt);
+        const auto objectIndex = graph_.objects.size();
+        {
+            Object& o = Register(id, at);
+            o.kind = Object::Kind::Array;
+            o.arrayType = arrayType;
+            o.lengths = std::move(lengths);
+            o.element = std::move(element);
+        }
+        const PrimitiveType primitiveType = graph_.objects[objectIndex].element.primitive;
+        std::vector<Value> values(static_cast<std::size_t>(slots));
+        for (std::size_t i = 0; i < values.size();) {
+            if (primitive) {
+                values[i++] = RawPrimitive(primitiveType);
+                continue;
+            }
+            const std::size_t valueAt = pos_;
+            std::uint32_t run = 0;
+            Value v = ValueRecord(depth, run);
+            if (run > values.size() - i)
+                Fail("null run of " + std::to_string(run) + " over " + std::to_string(values.size() - i) + " slots",
+                     valueAt);
+            if (run == 0) values[i++] = v;
+            else i += run;
+        }
+        graph_.objects[objectIndex].values = std::move(values);
+        return id;
+    }
+
+    Value RawPrimitive(PrimitiveType p) {
+        Value v;
+        if (p == PrimitiveType::Int16) {
+            v.kind = Value::Kind::Int16;
+            v.number = I16();
+        } else {
+            v.kind = Value::Kind::Int32;
+            v.number = I32();
+        }
+        return v;
+    }
+
+    // A member value or array slot record. `run` is the number of null slots it covers (0 for a non-null value).
+    Value ValueRecord(int depth, std::uint32_t& run) {
+        for (;;) {
+            const std::size_t at = pos_;
+            const auto record = U8();
+            switch (static_cast<RecordType>(record)) {
+                case RecordType::BinaryLibrary: Library(at); continue;
+                case RecordType::MemberReference: {
+                    Value v;
+                    v.kind = Value::Kind::Ref;
+                    v.number = I32();
+                    refs_.emplace_back(v.number, at);
+                    return v;
+                }
+                case RecordType::ObjectNull: run = 1; return {};
+                case RecordType::ObjectNullMultiple256:
+                    run = U8();
+                    if (run == 0) Fail("empty null run", at);
+                    return {};
+                case RecordType::ObjectNullMultiple: {
+                    const std::int32_t n = I32();
+                    if (n <= 0) Fail("invalid null run " + std::to_string(n), at);
+                    run = static_cast<std::uint32_t>(n);
+                    return {};
+                }
+                default: {
+                    if (!IsObjectRecord(record)) Fail(UnexpectedRecord(record), at);
+                    Value v;
+                    v.kind = Value::Kind::Ref;
+                    v.number = ObjectRecord(record, at, depth + 1);
+                    return v;
+                }
+            }
+        }
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+    std::uint64_t slotsLeft_;
+    Graph graph_;
+    std::unordered_map<std::int32_t, std::int32_t> metadata_;  // class record id -> class index
+    std::vector<std::pair<std::int32_t, std::size_t>> refs_;     // referenced id, offset of the reference
+};
+
+}  // namespace
+
+std::optional<Graph> Reader::Read(std::span<const std::uint8_t> bytes, std::string& error) {
+    try {
+        return StreamReader(bytes).Run();
+    } catch (const ReadError& e) {
+        error = e.message + " at offset " + std::to_string(e.offset);
+        return std::nullopt;
+    }
+}
+
+}  // namespace Engine::Nrbf

@@ -1,0 +1,382 @@
+#include "HUD/Games/Zururi/BallPathFile.h"
+
+#include <lz4.h>
+
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "HUD/Common/Utils/DataPacker/LZ4/LZ4.h"
+#include "platform/nrbf/Reader.h"
+#include "platform/nrbf/Writer.h"
+
+namespace Tarvik {
+namespace {
+
+using namespace Engine::Nrbf;
+
+const std::string kListPrefix = "System.Collections.Generic.List`1[[";
+
+std::string ListName(const char* element) {
+    return kListPrefix + element + ", " + BallPathFile::kLibrary + "]]";
+}
+
+struct MapError {
+    std::string message;
+    std::size_t offset;
+};
+
+struct Expected {
+    const char* name;
+    BinaryType type;
+    PrimitiveType primitive;
+    std::string className;  // exact; for SystemClass a prefix
+};
+
+class GraphMapper {
+public:
+    GraphMapper(const Graph& g, std::size_t streamBytes) : g_(g), budget_(1024 + streamBytes / 4) {}
+
+    BallPathFile::Root MapRoot() {
+        const Object& root = *g_.Root();
+        const ClassInfo* c = g_.ClassOf(root);
+        if (c && c->name == "AllPathInfo") return AllPaths(root);
+        if (c && c->name == "GridLines") return Grid(root);
+        Fail("root is not AllPathInfo or GridLines", root.offset);
+    }
+
+    [[noreturn]] static void Fail(std::string message, std::size_t offset) { throw MapError{std::move(message), offset}; }
+
+private:
+    void Spend(std::size_t n, std::size_t offset) {
+        if (n > budget_) Fail("shared objects exceed the copy budget", offset);
+        budget_ -= n;
+    }
+
+    const Object* Target(const Value& v, std::size_t offset) {
+        if (v.IsNull()) return nullptr;
+        if (v.kind != Value::Kind::Ref) Fail("primitive where an object belongs", offset);
+        return g_.Find(v.number);
+    }
+
+    // Checks the class and its members; returns the values in `expected` order.
+    std::vector<Value> Members(const Object& o, const char* className, bool prefix, std::initializer_list<Expected> expected) {
+        const ClassInfo* c = g_.ClassOf(o);
+        const bool nameOk = c && (prefix ? c->name.starts_with(className) : c->name == className);
+        if (!nameOk) Fail(std::string("object is not ") + className, o.offset);
+        if (c->memberNames.size() != expected.size()) Fail(std::string(className) + " has other members", o.offset);
+        std::vector<Value> values;
+        for (const auto& e : expected) {
+            const int i = c->MemberIndex(e.name);
+            if (i < 0) Fail(std::string(className) + " lacks member " + e.name, o.offset);
+            const MemberType& t = c->memberTypes[i];
+            const bool typeOk = t.type == e.type && t.primitive == e.primitive &&
+                                (t.type == BinaryType::SystemClass ? t.className.starts_with(e.className)
+                                                                   : t.className == e.className);
+            if (!typeOk) Fail(std::string("member ") + e.name + " of " + className + " has another type", o.offset);
+            values.push_back(o.values[i]);
+        }
+        return values;
+    }
+
+    const Object& Array(const Object* o, const char* element, ArrayType arrayType, std::size_t offset) {
+        if (!o || o->kind != Object::Kind::Array || o->arrayType != arrayType || o->element.type != BinaryType::Class ||
+            o->element.className != element)
+            Fail(std::string("object is not an array of ") + element, o ? o->offset : offset);
+        return *o;
+    }
+
+    // A list's items, cut at `_size`.
+    std::pair<const Object*, std::int32_t> List(const Object& o, const char* element) {
+        const std::string items = std::string(element) + "[]";
+        auto v = Members(o, (kListPrefix + element + ",").c_str(), true,
+                         {{"_items", BinaryType::Class, PrimitiveType::None, items},
+                          {"_size", BinaryType::Primitive, PrimitiveType::Int32, {}},
+                          {"_version", BinaryType::Primitive, PrimitiveType::Int32, {}}});
+        const Object& array = Array(Target(v[0], o.offset), element, ArrayType::Single, o.offset);
+        const std::int32_t size = v[1].number;
+        if (size < 0 || static_cast<std::size_t>(size) > array.values.size())
+            Fail("_size " + std::to_string(size) + " over capacity " + std::to_string(array.values.size()), o.offset);
+        return {&array, size};
+    }
+
+    std::optional<std::vector<PointInfo>> Points(const Object* o) {
+        if (!o) return std::nullopt;
+        auto [array, size] = List(*o, "PointInfo");
+        Spend(static_cast<std::size_t>(size) + 1, o->offset);
+        std::vector<PointInfo> points(size);
+        for (std::int32_t i = 0; i < size; ++i) {
+            const Object* p = Target(array->values[i], array->offset);
+            if (!p) Fail("null point", array->offset);
+            auto v = Members(*p, "PointInfo", false,
+                             {{"x", BinaryType::Primitive, PrimitiveType::Int16, {}},
+                              {"y", BinaryType::Primitive, PrimitiveType::Int16, {}}});
+            points[i] = {static_cast<std::int16_t>(v[0].number), static_cast<std::int16_t>(v[1].number)};
+        }
+        return points;
+    }
+
+    LineInfo Line(const Object& o) {
+        auto v = Members(o, "LineInfo", false, {{"line", BinaryType::SystemClass, PrimitiveType::None, kListPrefix + "PointInfo,"}});
+        return LineInfo{Points(Target(v[0], o.offset))};
+    }
+
+    GridLines Grid(const Object& o) {
+        auto v = Members(o, "GridLines", false, {{"lines", BinaryType::SystemClass, PrimitiveType::None, kListPrefix + "LineInfo,"}});
+        GridLines grid;
+        const Object* list = Target(v[0], o.offset);
+        if (!list) return grid;
+        auto [array, size] = List(*list, "LineInfo");
+        Spend(static_cast<std::size_t>(size) + 1, list->offset);
+        grid.lines.emplace();
+        grid.lines->reserve(size);
+        for (std::int32_t i = 0; i < size; ++i) {
+            const Object* line = Target(array->values[i], array->offset);
+            if (line) grid.lines->push_back(Line(*line));
+            else grid.lines->push_back(std::nullopt);
+        }
+        return grid;
+    }
+
+    std::vector<std::optional<GridLines>> Grids(const Object& array) {
+        Spend(array.values.size(), array.offset);
+        std::vector<std::optional<GridLines>> grids;
+        for (const auto& slot : array.values) {
+            const Object* o = Target(slot, array.offset);
+            if (o) grids.push_back(Grid(*o));
+            else grids.push_back(std::nullopt);
+        }
+        return grids;
+    }
+
+    AllPathInfo AllPaths(const Object& o) {
+        auto v = Members(o, "AllPathInfo", false,
+                         {{"gridLines", BinaryType::Class, PrimitiveType::None, "GridLines[]"},
+                          {"faceGridLines", BinaryType::Class, PrimitiveType::None, "GridLines[,]"}});
+        AllPathInfo paths;
+        if (const Object* a = Target(v[0], o.offset)) paths.gridLines = Grids(Array(a, "GridLines", ArrayType::Single, o.offset));
+        if (const Object* a = Target(v[1], o.offset)) {
+            const Object& face = Array(a, "GridLines", ArrayType::Rectangular, o.offset);
+            if (face.lengths.size() != 2) Fail("faceGridLines is not two-dimensional", face.offset);
+            paths.faceKinds = face.lengths[0];
+            paths.faceGridLines = Grids(face);
+        }
+        return paths;
+    }
+
+    const Graph& g_;
+    std::size_t budget_;
+};
+
+std::string CheckSlots(const std::optional<std::vector<std::optional<GridLines>>>& grids, std::size_t count,
+                       int perSlot, const char* what) {
+    if (!grids) return std::string(what) + " is null";
+    if (grids->size() != count)
+        return std::string(what) + " has " + std::to_string(grids->size()) + " slots, not " + std::to_string(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& g = (*grids)[i];
+        if (!g || !g->lines) return std::string(what) + " slot " + std::to_string(i) + " is null";
+        if (g->lines->size() != static_cast<std::size_t>(perSlot))
+            return std::string(what) + " slot " + std::to_string(i) + " holds " + std::to_string(g->lines->size()) +
+                   " paths, not " + std::to_string(perSlot);
+        for (const auto& line : *g->lines)
+            if (!line || !line->line) return std::string(what) + " slot " + std::to_string(i) + " holds a null path";
+    }
+    return {};
+}
+
+// Writing: lists as built by appending, one shared empty array per element type.
+class GraphBuilder {
+public:
+    GraphBuilder() {
+        const std::string lib = BallPathFile::kLibrary;
+        point_ = Shape{"PointInfo", lib, true, {"x", "y"}, {WriteType::Primitive(PrimitiveType::Int16), WriteType::Primitive(PrimitiveType::Int16)}};
+        line_ = Shape{"LineInfo", lib, false, {"line"}, {WriteType::SystemClass(ListName("PointInfo"))}};
+        grid_ = Shape{"GridLines", lib, false, {"lines"}, {WriteType::SystemClass(ListName("LineInfo"))}};
+        all_ = Shape{"AllPathInfo", lib, false, {"gridLines", "faceGridLines"},
+                     {WriteType::Class("GridLines[]", lib), WriteType::Class("GridLines[,]", lib)}};
+        pointList_ = ListShape("PointInfo");
+        lineList_ = ListShape("LineInfo");
+    }
+
+    NodePtr All(const AllPathInfo& p) {
+        auto n = Obj(&all_);
+        n->values.push_back(p.gridLines ? Field::Of(GridArray(*p.gridLines, ArrayType::Single, {static_cast<std::int32_t>(p.gridLines->size())}))
+                                        : Field::Null());
+        if (p.faceGridLines) {
+            const auto kinds = static_cast<std::int32_t>(p.faceKinds);
+            const auto slots = kinds ? static_cast<std::int32_t>(p.faceGridLines->size() / kinds) : 0;
+            n->values.push_back(Field::Of(GridArray(*p.faceGridLines, ArrayType::Rectangular, {kinds, slots})));
+        } else {
+            n->values.push_back(Field::Null());
+        }
+        return n;
+    }
+
+    NodePtr Grid(const GridLines& g) {
+        auto n = Obj(&grid_);
+        if (!g.lines) {
+            n->values.push_back(Field::Null());
+            return n;
+        }
+        std::vector<Field> items;
+        for (const auto& l : *g.lines) items.push_back(l ? Field::Of(Line(*l)) : Field::Null());
+        n->values.push_back(Field::Of(List(&lineList_, "LineInfo", std::move(items), Field::Null(), emptyLines_)));
+        return n;
+    }
+
+private:
+    // The builder owns the shapes and outlives the write.
+    static std::shared_ptr<const Shape> Owned(const Shape* s) { return {std::shared_ptr<const Shape>{}, s}; }
+    static std::shared_ptr<Node> Obj(const Shape* s) {
+        auto n = std::make_shared<Node>();
+        n->shape = Owned(s);
+        return n;
+    }
+    static Shape ListShape(const char* element) {
+        return Shape{ListName(element), "", false, {"_items", "_size", "_version"},
+                     {WriteType::Class(std::string(element) + "[]", BallPathFile::kLibrary),
+                      WriteType::Primitive(PrimitiveType::Int32), WriteType::Primitive(PrimitiveType::Int32)}};
+    }
+    static std::shared_ptr<Node> Array(const char* element, std::vector<Field> values) {
+        auto n = std::make_shared<Node>();
+        n->lengths = {static_cast<std::int32_t>(values.size())};
+        n->element = WriteType::Class(element, BallPathFile::kLibrary);
+        n->values = std::move(values);
+        return n;
+    }
+
+    NodePtr List(const Shape* shape, const char* element, std::vector<Field> items, const Field& unused, NodePtr& empty) {
+        const auto size = static_cast<std::int32_t>(items.size());
+        NodePtr array;
+        if (items.empty()) {
+            if (!empty) empty = Array(element, {});
+            array = empty;
+        } else {
+            std::size_t capacity = 4;
+            while (capacity < items.size()) capacity *= 2;
+            items.resize(capacity, unused);
+            array = Array(element, std::move(items));
+        }
+        auto n = Obj(shape);
+        n->values = {Field::Of(array), Field::Int32(size), Field::Int32(size)};
+        return n;
+    }
+
+    NodePtr Line(const LineInfo& l) {
+        auto n = Obj(&line_);
+        if (!l.line) {
+            n->values.push_back(Field::Null());
+            return n;
+        }
+        std::vector<Field> items;
+        items.reserve(l.line->size());
+        for (const auto& p : *l.line) items.push_back(Field::Of(Point(p)));
+        n->values.push_back(Field::Of(List(&pointList_, "PointInfo", std::move(items), Field::Of(Point({})), emptyPoints_)));
+        return n;
+    }
+
+    NodePtr Point(const PointInfo& p) {
+        auto n = Obj(&point_);
+        n->values = {Field::Int16(p.x), Field::Int16(p.y)};
+        return n;
+    }
+
+    NodePtr GridArray(const std::vector<std::optional<GridLines>>& grids, ArrayType type, std::vector<std::int32_t> lengths) {
+        std::vector<Field> slots;
+        for (const auto& g : grids) slots.push_back(g ? Field::Of(Grid(*g)) : Field::Null());
+        auto n = Array("GridLines", std::move(slots));
+        n->arrayType = type;
+        n->lengths = std::move(lengths);
+        return n;
+    }
+
+    Shape point_, line_, grid_, all_, pointList_, lineList_;
+    NodePtr emptyPoints_, emptyLines_;
+};
+
+}  // namespace
+
+bool BallPathFile::Decompress(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& stream, std::string& error) {
+    if (file.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / kDecodeFactor)) {
+        error = "path file too large";
+        return false;
+    }
+    DataPacker::LZ4::Bytes out;
+    try {
+        const int n = DataPacker::LZ4::DecodeFromLuaStr(file, out, static_cast<int>(file.size()) * kDecodeFactor);
+        stream.assign(out.begin(), out.begin() + n);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::optional<BallPathFile::Root> BallPathFile::Deserialize(std::span<const std::uint8_t> stream, std::string& error) {
+    auto graph = Reader::Read(stream, error);
+    if (!graph) return std::nullopt;
+    try {
+        return GraphMapper(*graph, stream.size()).MapRoot();
+    } catch (const MapError& e) {
+        error = e.message + " at offset " + std::to_string(e.offset);
+        return std::nullopt;
+    }
+}
+
+std::optional<BallPathFile::Root> BallPathFile::ReadFile(std::span<const std::uint8_t> file, std::string& error) {
+    std::vector<std::uint8_t> stream;
+    if (!Decompress(file, stream, error)) return std::nullopt;
+    return Deserialize(stream, error);
+}
+
+std::optional<AllPathInfo> BallPathFile::ReadPackageFile(std::span<const std::uint8_t> file, std::string& error) {
+    auto root = ReadFile(file, error);
+    if (!root) return std::nullopt;
+    if (!std::holds_alternative<AllPathInfo>(*root)) {
+        error = "root is GridLines, not AllPathInfo";
+        return std::nullopt;
+    }
+    error = CheckContract(std::get<AllPathInfo>(*root));
+    if (!error.empty()) return std::nullopt;
+    return std::get<AllPathInfo>(std::move(*root));
+}
+
+std::optional<GridLines> BallPathFile::ReadRecordFile(std::span<const std::uint8_t> file, std::string& error) {
+    auto root = ReadFile(file, error);
+    if (!root) return std::nullopt;
+    if (!std::holds_alternative<GridLines>(*root)) {
+        error = "root is AllPathInfo, not GridLines";
+        return std::nullopt;
+    }
+    return std::get<GridLines>(std::move(*root));
+}
+
+std::string BallPathFile::CheckContract(const AllPathInfo& paths) {
+    std::string reason = CheckSlots(paths.gridLines, AllPathInfo::kSlots, kLinesPerSlot, "gridLines");
+    if (!reason.empty()) return reason;
+    if (paths.faceGridLines && paths.faceKinds != AllPathInfo::kFaceKinds)
+        return "faceGridLines has " + std::to_string(paths.faceKinds) + " face kinds, not 4";
+    return CheckSlots(paths.faceGridLines, AllPathInfo::kSlots * AllPathInfo::kFaceKinds, kFaceLinesPerSlot, "faceGridLines");
+}
+
+std::vector<std::uint8_t> BallPathFile::Serialize(const AllPathInfo& paths) {
+    GraphBuilder b;
+    return Writer::Write(b.All(paths));
+}
+
+std::vector<std::uint8_t> BallPathFile::Serialize(const GridLines& lines) {
+    GraphBuilder b;
+    return Writer::Write(b.Grid(lines));
+}
+
+std::vector<std::uint8_t> BallPathFile::Compress(std::span<const std::uint8_t> stream) {
+    if (stream.size() > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) return {};
+    const int bound = LZ4_compressBound(static_cast<int>(stream.size()));
+    DataPacker::LZ4::Bytes out;
+    const int n = DataPacker::LZ4::EncodeFromLuaStr(stream, out, bound, true);
+    if (n <= 0) return {};
+    return {out.begin(), out.begin() + n};
+}
+
+}  // namespace Tarvik
