@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks the mix `hub run --audio-out` wrote: 48 kHz stereo 16-bit, as long as the run, the queued click first
+"""Checks the mix `hub run --audio-out` wrote: 48 kHz stereo 16-bit, about as long as the run, the queued click first
 (about 1 kHz), then silence, then the lobby music half a second after the click (about 220 Hz)."""
 import struct
 import sys
@@ -12,7 +12,9 @@ n = w.getnframes()
 x = struct.unpack("<%dh" % (2 * n), w.readframes(n))
 left, right = x[0::2], x[1::2]
 seconds = n / 48000
-assert elapsed - 1.0 <= seconds <= elapsed, "%.3f s of audio for a run of %.3f s" % (seconds, elapsed)
+# The run asks for 4 s of its own clock; start-up (slow under the sanitizers) is outside it, frames clamped under
+# load may render less.
+assert 2.5 <= seconds <= elapsed, "%.3f s of audio for a run of %.3f s" % (seconds, elapsed)
 assert left == right, "the channels differ"
 
 

@@ -140,6 +140,13 @@ TEST_F(RegistryTest, LoadsByAddressReuseHandlesAndFailuresStartFresh) {
     EXPECT_EQ(Fs().LoadInstanceComponent<Tarvik::LuaBehaviour>("UIWindow/Login", nullptr), nullptr);
     EXPECT_EQ(Fs().LoadInstanceComponent<AssetRefTracer>("UIWindow/Login", nullptr) != nullptr, true);
     EXPECT_EQ(Fs().LoadInstanceComponent<AssetRefTracer>("UIWindow/None", nullptr), nullptr);
+    // The asynchronous form instantiates the template too, as the object or as one of its components.
+    auto* asyncGo = Await(def->LoadInstanceAsync<Engine::GameObject>("UIWindow/Login", nullptr));
+    ASSERT_NE(asyncGo, nullptr);
+    EXPECT_NE(asyncGo, go);
+    EXPECT_NE(asyncGo->GetComponent<AssetRefTracer>(), nullptr);
+    EXPECT_NE(Await(def->LoadInstanceAsync<Engine::Transform>("UIWindow/Login", nullptr)), nullptr);
+    EXPECT_EQ(Await(def->LoadInstanceAsync<Engine::GameObject>("UIWindow/None", nullptr)), nullptr);
 
     // Raw files exist only for "ZiveVazo".
     Engine::Package::AssetHandle raw;

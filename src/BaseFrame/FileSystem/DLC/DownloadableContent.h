@@ -92,13 +92,7 @@ public:
     T* Instantiate(const std::string& key, T* /*t*/, Engine::Transform* parent) {
         Engine::Package::AssetHandle h;
         if (!LoadAssetSync<T>(key, h)) return nullptr;
-        Engine::GameObject* go = InstantiateHandle(h, parent);
-        if (!go) return nullptr;
-        T* result = nullptr;
-        if constexpr (std::is_same_v<T, Engine::GameObject> || std::is_same_v<T, Engine::Object>) result = go;
-        else result = go->GetComponent<T>();
-        if (result) AttachTracer(go, key);
-        return result;
+        return InstanceOf<T>(key, h, parent);
     }
     Engine::Object* InstantiateObject(const std::string& key, Engine::Object* t, Engine::Transform* parent) {
         return Instantiate<Engine::Object>(key, t, parent);
@@ -107,9 +101,10 @@ public:
     Engine::Task<T*> LoadInstanceAsync(std::string key, Engine::Transform* parent) {
         auto self = shared_from_this();
         Engine::Ref<Engine::Transform> p(parent);
-        T* asset = co_await GetAssetAsync<T>(key);
-        if (!asset) co_return nullptr;
-        co_return Instantiate<T>(key, asset, p.get());
+        // The asset is the template, whatever type the instance is asked as.
+        Engine::Package::AssetHandle h = co_await LoadAssetAsync(key);
+        if (!h.IsValid()) co_return nullptr;
+        co_return InstanceOf<T>(key, h, p.get());
     }
 
     bool LoadRawAssetSync(const std::string& location, Engine::Package::AssetHandle& handle);
@@ -148,6 +143,17 @@ private:
     bool LoadSync(const std::string& location, Engine::Package::AssetHandle& handle,
                   const std::function<Engine::Package::AssetHandle(const std::string&)>& load);
     Engine::GameObject* InstantiateHandle(const Engine::Package::AssetHandle& h, Engine::Transform* parent);
+    // An instance of the template behind `h`, as the object or its component T (none without one).
+    template <class T>
+    T* InstanceOf(const std::string& key, const Engine::Package::AssetHandle& h, Engine::Transform* parent) {
+        Engine::GameObject* go = InstantiateHandle(h, parent);
+        if (!go) return nullptr;
+        T* result = nullptr;
+        if constexpr (std::is_same_v<T, Engine::GameObject> || std::is_same_v<T, Engine::Object>) result = go;
+        else result = go->GetComponent<T>();
+        if (result) AttachTracer(go, key);
+        return result;
+    }
     void AttachTracer(Engine::GameObject* go, const std::string& key);
     void MakeOperations();
 
