@@ -101,11 +101,11 @@ TEST_F(AnimationEventsTest, TriggersAddOneEventPerTimeAndCallTheirFunction) {
     auto* anim = go->AddComponent<Animation>();
     anim->AddClip(attack.get(), "Attack");
     anim->SetClip(attack.get());
-    struct Spec {
+    struct Trigger {
         const char* func;
         float time;
-    } specs[] = {{"Boom", 0.5f}, {"Bang", 0.5f}, {"Boom", 0.8f}};
-    for (const Spec& s : specs) {
+    } triggers[] = {{"Boom", 0.5f}, {"Bang", 0.5f}, {"Boom", 0.8f}};
+    for (const Trigger& s : triggers) {
         auto* t = go->AddComponent<AnimationEventTrigger>();
         t->luaScript = script;
         t->anim = anim;
