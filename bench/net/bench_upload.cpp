@@ -59,8 +59,23 @@ void BM_UploadCurlSigV4(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
 }
 
+// The same, with the payload hash that this curl needs from its caller computed each time, as ours does.
+void BM_UploadCurlSigV4HashingFirst(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        const std::string hash = Engine::SigV4::Sha256Hex(*f.body);
+        const std::string cmd = "curl -sf -o /dev/null --aws-sigv4 aws:amz:us-east-1:s3 --user " +
+                                std::string(TestSupport::S3Peer::kKeyId) + ":" + TestSupport::S3Peer::kSecret +
+                                " -H 'x-amz-content-sha256: " + hash + "' -T " + f.file + " " + f.peer->endpoint() +
+                                "/benchbucket/bench/curl.bin";
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+}
+
 }  // namespace
 
 BENCHMARK(BM_UploadObjectStorageClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(BM_UploadCurlSigV4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_UploadCurlSigV4HashingFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK_MAIN();
