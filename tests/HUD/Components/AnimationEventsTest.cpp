@@ -101,11 +101,11 @@ TEST_F(AnimationEventsTest, TriggersAddOneEventPerTimeAndCallTheirFunction) {
     auto* anim = go->AddComponent<Animation>();
     anim->AddClip(attack.get(), "Attack");
     anim->SetClip(attack.get());
-    struct Trigger {
+    struct EventCase {
         const char* func;
         float time;
-    } triggers[] = {{"Boom", 0.5f}, {"Bang", 0.5f}, {"Boom", 0.8f}};
-    for (const Trigger& s : triggers) {
+    } eventCases[] = {{"Boom", 0.5f}, {"Bang", 0.5f}, {"Boom", 0.8f}};
+    for (const EventCase& s : eventCases) {
         auto* t = go->AddComponent<AnimationEventTrigger>();
         t->luaScript = script;
         t->anim = anim;
