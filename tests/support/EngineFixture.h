@@ -2,9 +2,12 @@
 // A world with a manual clock in a fresh temporary folder, for each test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/core/World.h"
 
@@ -35,6 +38,18 @@ protected:
     void RunFrames(int n, double dt = 1.0 / 60.0) { world->RunFrames(n, dt); }
     bool RunUntil(const std::function<bool()>& pred, int maxFrames = 600, double dt = 1.0 / 60.0) {
         return world->RunUntil(pred, maxFrames, dt);
+    }
+    // Ticks frames with a short real sleep between them until pred holds or `seconds` of real time are up (for work
+    // done on other threads: transfers, sockets, the thread pool).
+    bool PumpRealTime(const std::function<bool()>& pred, double seconds, std::chrono::microseconds sleep,
+                      double dt = 1.0 / 60.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            world->RunFrames(1, dt);
+            std::this_thread::sleep_for(sleep);
+        }
+        return true;
     }
     // Overridable before SetUp runs (e.g. platform or editor flag).
     virtual void Configure(Engine::WorldOptions&) {}

@@ -120,13 +120,7 @@ public:
     }
 
     bool Pump(const std::function<bool()>& pred, double seconds = 15) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            world->RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return PumpRealTime(pred, seconds, std::chrono::microseconds(200));
     }
     template <class T>
     T Await(const Engine::Task<T>& t) {

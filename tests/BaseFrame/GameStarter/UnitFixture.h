@@ -209,13 +209,7 @@ protected:
 
     // Frames (with real time in between for HTTP) until pred holds.
     bool Pump(const std::function<bool()>& pred, double seconds = 15, double dt = 1.0 / 60.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            world->RunFrames(1, dt);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return PumpRealTime(pred, seconds, std::chrono::microseconds(200), dt);
     }
     // Runs a routine owned by no component until it ends.
     void RunRoutine(Engine::Routine r) {

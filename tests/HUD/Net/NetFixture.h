@@ -31,13 +31,7 @@ protected:
     }
     // Ticks frames (with short real sleeps) until pred holds or the time is up.
     bool Pump(const std::function<bool()>& pred, double seconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            world->RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpRealTime(pred, seconds, std::chrono::milliseconds(1));
     }
     bool PumpLua(const std::string& condition, double seconds = 10) {
         return Pump([&] { return lua->Eval<bool>("return " + condition, "test"); }, seconds);

@@ -58,13 +58,7 @@ protected:
         return got.value_or(HttpResponse{});
     }
     bool Pump(const std::function<bool()>& pred, double seconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            world->RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpRealTime(pred, seconds, std::chrono::milliseconds(1));
     }
     HttpRequest Get(const std::string& path) {
         HttpRequest r;

@@ -93,13 +93,7 @@ public:
 
     // Ticks frames in real time until pred holds.
     bool Pump(const std::function<bool()>& pred, double seconds = 15) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            world->RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        return true;
+        return PumpRealTime(pred, seconds, std::chrono::microseconds(300));
     }
     template <class Op>
     Engine::Package::EOperationStatus Wait(const std::shared_ptr<Op>& op) {
