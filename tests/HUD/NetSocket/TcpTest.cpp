@@ -86,16 +86,22 @@ TEST_F(TcpTest, EachReceivedChunkIsOneCallbackOnItsOwnFrame) {
     MakeClient("127.0.0.1", peer.Port());
     Run("t:Open()");
     ASSERT_TRUE(Until("opens == 1"));
-    // Three chunks arrive (and are received apart) before the next frame.
+    // Three chunks arrive before the next frame, received apart unless a loaded machine lets the stack
+    // coalesce two of them: whatever was received, every frame hands over exactly one of them.
     for (const char* chunk : {"one", "two", "three"}) {
         peer.Write(chunk);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    for (int frame = 1; frame <= 3; ++frame) {
+    int frames = 0;
+    while (Eval<std::string>("got") != "onetwothree" && frames < 5) {
         RunFrames(1);
-        EXPECT_EQ(Eval<int>("recvs"), frame);
+        ++frames;
+        EXPECT_EQ(Eval<int>("recvs"), frames);
     }
     EXPECT_EQ(Eval<std::string>("got"), "onetwothree");
+    EXPECT_GE(frames, 2);
+    RunFrames(1);
+    EXPECT_EQ(Eval<int>("recvs"), frames);
 }
 
 TEST_F(TcpTest, RefusedConnectReportsTheErrorNameAndStaysRegistered) {
