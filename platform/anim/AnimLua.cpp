@@ -1,11 +1,76 @@
 #include "platform/anim/AnimLua.h"
 
+#include <stdexcept>
+
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/ParticleSystem.h"
 #include "platform/anim/Tweens.h"
 #include "platform/core/Transform.h"
 
 namespace Engine {
+namespace {
+
+// A script's view of a particle system's module: reads and writes go to the live system.
+template <class M_, M_& (ParticleSystem::*Get)()>
+struct ModuleView {
+    using Module = M_;
+    Ref<ParticleSystem> system;
+    M_& m() const {
+        if (!system) throw std::runtime_error("the particle system is destroyed");
+        return (system.get()->*Get)();
+    }
+};
+using MainView = ModuleView<ParticleSystem::MainModule, &ParticleSystem::main>;
+using EmissionView = ModuleView<ParticleSystem::EmissionModule, &ParticleSystem::emission>;
+
+template <class View, class M>
+void ViewField(Lua::Class<View>& c, const char* name, M View::Module::*field) {
+    c.Property(name, [field](const View& v) { return v.m().*field; }, [field](View& v, M value) { v.m().*field = value; });
+}
+
+void PublishParticles(Lua::LuaState& lua) {
+    using namespace Lua;
+    auto main = Class<MainView>(lua, "Engine.ParticleMainModule");
+    ViewField(main, "duration", &ParticleSystem::MainModule::duration);
+    ViewField(main, "loop", &ParticleSystem::MainModule::loop);
+    ViewField(main, "startDelay", &ParticleSystem::MainModule::startDelay);
+    ViewField(main, "startLifetime", &ParticleSystem::MainModule::startLifetime);
+    ViewField(main, "startSpeed", &ParticleSystem::MainModule::startSpeed);
+    ViewField(main, "startSize", &ParticleSystem::MainModule::startSize);
+    ViewField(main, "startColor", &ParticleSystem::MainModule::startColor);
+    ViewField(main, "maxParticles", &ParticleSystem::MainModule::maxParticles);
+    ViewField(main, "playOnAwake", &ParticleSystem::MainModule::playOnAwake);
+    auto emission = Class<EmissionView>(lua, "Engine.ParticleEmissionModule");
+    ViewField(emission, "enabled", &ParticleSystem::EmissionModule::enabled);
+    ViewField(emission, "rateOverTime", &ParticleSystem::EmissionModule::rateOverTime);
+    Enum<ParticleSystemStopBehavior>(lua, "Engine.ParticleSystemStopBehavior")
+        .Value("StopEmittingAndClear", ParticleSystemStopBehavior::StopEmittingAndClear)
+        .Value("StopEmitting", ParticleSystemStopBehavior::StopEmitting);
+    Class<ParticleSystem>(lua, "Engine.ParticleSystem")
+        .Base<Behaviour>()
+        .Property("main", [](const ParticleSystem& p) { return MainView{Ref<ParticleSystem>(const_cast<ParticleSystem*>(&p))}; })
+        .Property("emission",
+                  [](const ParticleSystem& p) { return EmissionView{Ref<ParticleSystem>(const_cast<ParticleSystem*>(&p))}; })
+        .Property("isPlaying", &ParticleSystem::isPlaying)
+        .Property("isPaused", &ParticleSystem::isPaused)
+        .Property("isStopped", &ParticleSystem::isStopped)
+        .Property("isEmitting", &ParticleSystem::isEmitting)
+        .Property("particleCount", &ParticleSystem::particleCount)
+        .Property("time", &ParticleSystem::time)
+        .Method("IsAlive", &ParticleSystem::IsAlive)
+        .Method("Play", [](ParticleSystem& p, std::optional<bool> children) { p.Play(children.value_or(true)); })
+        .Method("Pause", [](ParticleSystem& p, std::optional<bool> children) { p.Pause(children.value_or(true)); })
+        .Method("Stop", [](ParticleSystem& p, std::optional<bool> children, std::optional<ParticleSystemStopBehavior> b) {
+            p.Stop(children.value_or(true), b.value_or(ParticleSystemStopBehavior::StopEmitting));
+        })
+        .Method("Clear", [](ParticleSystem& p, std::optional<bool> children) { p.Clear(children.value_or(true)); })
+        .Method("Simulate", [](ParticleSystem& p, float t, std::optional<bool> children, std::optional<bool> restart) {
+            p.Simulate(t, children.value_or(true), restart.value_or(true));
+        });
+}
+
+}  // namespace
 
 void PublishAnim(Lua::LuaState& lua) {
     using namespace Lua;
@@ -80,6 +145,7 @@ void PublishAnim(Lua::LuaState& lua) {
         .Method("SetTrigger", &Animator::SetTrigger)
         .Method("Play", &Animator::Play)
         .Method("Rebind", &Animator::Rebind);
+    PublishParticles(lua);
 }
 
 }  // namespace Engine

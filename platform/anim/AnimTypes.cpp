@@ -4,6 +4,8 @@
 
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/ParticleSystem.h"
+#include "platform/anim/ParticleSystemRenderer.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/assets/Asset.h"
 #include "platform/assets/AssetResolver.h"
@@ -80,6 +82,31 @@ void RegisterAnimTypes() {
             .Method("Pause", &TweenAnimation::Pause)
             .Method("Restart", &TweenAnimation::Restart)
             .Method("Complete", &TweenAnimation::Complete);
+        using Main = ParticleSystem::MainModule;
+        TypeInfo::Register<Main>("Engine.ParticleSystem.MainModule")
+            .Field("duration", &Main::duration)
+            .Field("loop", &Main::loop)
+            .Field("startDelay", &Main::startDelay)
+            .Field("startLifetime", &Main::startLifetime)
+            .Field("startSpeed", &Main::startSpeed)
+            .Field("startSize", &Main::startSize)
+            .Field("startColor", &Main::startColor)
+            .Field("maxParticles", &Main::maxParticles)
+            .Field("playOnAwake", &Main::playOnAwake);
+        using Emission = ParticleSystem::EmissionModule;
+        TypeInfo::Register<Emission>("Engine.ParticleSystem.EmissionModule")
+            .Field("enabled", &Emission::enabled)
+            .Field("rateOverTime", &Emission::rateOverTime);
+        using Shape = ParticleSystem::ShapeModule;
+        TypeInfo::Register<Shape>("Engine.ParticleSystem.ShapeModule")
+            .Field("enabled", &Shape::enabled)
+            .Field("angle", &Shape::angle);
+        TypeInfo::Register<ParticleSystem, Behaviour>("Engine.ParticleSystem")
+            .Field("main", &ParticleSystem::mMain)
+            .Field("emission", &ParticleSystem::mEmission)
+            .Field("shape", &ParticleSystem::mShape)
+            .Field("randomSeed", &ParticleSystem::randomSeed);
+        TypeInfo::Register<ParticleSystemRenderer, Renderer>("Engine.ParticleSystemRenderer");
     });
 }
 
