@@ -274,6 +274,7 @@ struct MalformedCase {
     std::string text;
     const char* error;
 };
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.error; }
 
 class Malformed : public AssetsFixture, public ::testing::WithParamInterface<MalformedCase> {};
 
