@@ -50,7 +50,7 @@ std::string ContentScanner::TypeOf(const std::string& fileName, std::string& suf
         {".prefab.json", "Template"}, {".scene.json", "Scene"},   {".asset.json", "Data"},
         {".mat.json", "Material"},    {".anim.json", "AnimationClip"}, {".png", "Texture"},
         {".jpg", "Texture"},          {".jpeg", "Texture"},       {".wav", "AudioClip"},
-        {".ogg", "AudioClip"},        {".controller.json", "AnimatorController"}};
+        {".ogg", "AudioClip"},        {".controller.json", "AnimatorController"}, {".shader", "Shader"}};
     const std::string lower = Lower(fileName);
     for (const auto& [suf, type] : table)
         if (EndsWith(lower, suf) && lower.size() > std::char_traits<char>::length(suf)) {

@@ -140,6 +140,13 @@ ResourcePackage* PackageManager::GetPackage(const std::string& name) {
 
 bool PackageManager::ContainsPackage(const std::string& name) { return TryGetPackage(name) != nullptr; }
 
+std::vector<ResourcePackage*> PackageManager::Packages() {
+    std::vector<ResourcePackage*> out;
+    if (!IsInitialized()) return out;
+    for (auto& [name, p] : Instance()->packages) out.push_back(p.get());
+    return out;
+}
+
 void PackageManager::UnloadAllBundles(bool destroyObjects) {
     for (auto& [name, p] : Instance()->packages) p->UnloadAllBundles(destroyObjects);
 }

@@ -34,6 +34,8 @@ public:
     static ResourcePackage* TryGetPackage(const std::string& name);
     static ResourcePackage* GetPackage(const std::string& name);
     static bool ContainsPackage(const std::string& name);
+    // Every package by name (none while the manager is not initialized).
+    static std::vector<ResourcePackage*> Packages();
     static void UnloadAllBundles(bool destroyObjects);
 
     static Net::HttpClient& Http();

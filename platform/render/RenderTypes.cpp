@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/core/TypeInfo.h"
+#include "platform/package/AssetFactories.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -29,6 +30,17 @@ void RegisterRenderTypes() {
                 .Field("height", &Rect::height);
         TypeInfo::Register<Material, Asset>("Engine.Material");
         TypeInfo::Register<Shader, Asset>("Engine.Shader");
+        // Shader text files of packages (".shader"): found by Shader::Find under their declared names.
+        Package::AssetFactories::Register("Shader", [](Package::AssetSource& s, std::string& error) {
+            std::vector<std::unique_ptr<Object>> out;
+            std::string why;
+            if (auto sh = Shader::Parse(s.bytes, &why)) {
+                out.push_back(std::move(sh));
+            } else {
+                error = "cannot read shader " + s.address + ": " + why;
+            }
+            return out;
+        });
         TypeInfo::Register<Mesh, Asset>("Engine.Mesh");
         TypeInfo::Register<RenderTexture, Texture>("Engine.RenderTexture");
         TypeInfo::RegisterEnum<CameraClearFlags>("Engine.CameraClearFlags",

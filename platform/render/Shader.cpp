@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -10,8 +11,10 @@
 #include "platform/assets/Resources.h"
 #include "platform/core/Debug.h"
 #include "platform/core/TypeInfo.h"
+#include "platform/package/PackageManager.h"
 #include "platform/render/GL.h"
 #include "platform/render/GraphicsDevice.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/render/ShaderProgram.h"
 
 namespace Engine {
@@ -27,9 +30,17 @@ Ids& TheIds() {
     return ids;
 }
 
+// The shader assets of one package, loaded for the manifest it had then.
+struct PackageShaders {
+    const Package::PackageManifest* manifest = nullptr;
+    std::string version;
+    std::vector<Package::AssetHandle> handles;
+};
+
 struct Registry {
     bool loaded = false;
     std::vector<std::unique_ptr<Shader>> builtin;
+    std::map<std::string, PackageShaders> packages;
     std::unordered_map<std::string, Ref<Shader>> byName;
     std::set<std::string> missing;
     std::unique_ptr<Shader> error;
@@ -305,12 +316,49 @@ void LoadBuiltins(Registry& r) {
     }
 }
 
+// Loads the shader assets of every package whose manifest changed since its last look (or one of whose shaders
+// was unloaded) and names them; the resources folder's shaders keep their names.
+void LoadPackageShaders(Registry& r) {
+    RegisterRenderTypes();  // the shader asset factory
+    for (Package::ResourcePackage* pkg : Package::PackageManager::Packages()) {
+        const Package::PackageManifest* manifest = pkg->ActiveManifest();
+        PackageShaders& known = r.packages[pkg->PackageName()];
+        const bool intact = std::all_of(known.handles.begin(), known.handles.end(),
+                                        [](const Package::AssetHandle& h) { return h.AssetObject() != nullptr; });
+        if (known.manifest == manifest && (!manifest || known.version == manifest->version) && intact) continue;
+        for (Package::AssetHandle& h : known.handles) h.Release();
+        known = {manifest, manifest ? manifest->version : std::string(), {}};
+        if (!manifest) continue;
+        for (const Package::AssetInfo& a : manifest->assets) {
+            if (a.type != "Shader") continue;
+            Package::AssetHandle h = pkg->LoadAssetSync<Shader>(a.address);
+            auto* sh = h.AssetObject<Shader>();
+            if (!sh) {
+                Debug::LogError("Shader " + a.address + ": " + h.LastError());
+                h.Release();
+                continue;
+            }
+            auto [it, added] = r.byName.try_emplace(sh->name(), Ref<Shader>(sh));
+            if (!added && it->second && it->second.get() != sh) {
+                Debug::LogWarning("Shader " + a.address + ": the name " + sh->name() + " is taken");
+            } else {
+                it->second = Ref<Shader>(sh);
+                r.missing.erase(sh->name());
+            }
+            known.handles.push_back(std::move(h));
+        }
+    }
+}
+
 }  // namespace
 
 Shader* Shader::Find(const std::string& name) {
     Registry& r = TheRegistry();
     if (!r.loaded) LoadBuiltins(r);
     auto it = r.byName.find(name);
+    if (it != r.byName.end() && it->second) return it->second.get();
+    LoadPackageShaders(r);
+    it = r.byName.find(name);
     if (it != r.byName.end() && it->second) return it->second.get();
     if (r.missing.insert(name).second) Debug::LogError("Shader not found: " + name);
     return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/ui/GUI.h"
 
 #include "platform/core/Time.h"
+#include "platform/ui/GUILabelRenderer.h"
 
 namespace Engine {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 struct State {
     long long frame = -1;
     std::vector<GUILabel> labels;
-    GUI::LabelDrawer drawer;
+    GUI::LabelDrawer drawer = GUILabelRenderer::Draw;
 };
 
 State& S() {

@@ -1,6 +1,7 @@
 #pragma once
 // Immediate-mode drawing from OnGUI: labels in screen coordinates from the top-left. The labels of the current
-// frame are kept (tests and tools read them); a text drawer, once set, draws each on the screen.
+// frame are kept (tests and tools read them); each is drawn on the screen as it comes (GUILabelRenderer unless
+// another drawer is set; null: none).
 #include <functional>
 #include <string>
 #include <vector>

@@ -2,11 +2,15 @@
 
 #include "platform/lua/Lua.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/LayoutRebuilder.h"
+#include "platform/ui/Mask.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/Scrollbar.h"
@@ -27,10 +31,17 @@ void PublishUI(Lua::LuaState& lua) {
         .Base<Graphic>()
         .Property("text", [](const Text& t) { return t.text(); }, [](Text& t, std::string v) { t.SetText(std::move(v)); })
         .Property("fontSize", &Text::fontSize, &Text::SetFontSize)
+        .Property("alignment", &Text::alignment, &Text::SetAlignment)
         .Property("lineSpacing", &Text::lineSpacing, &Text::SetLineSpacing)
         .Property("supportRichText", &Text::supportRichText, &Text::SetSupportRichText)
         .Property("preferredWidth", [](const Text& t) { return t.preferredWidth(); })
         .Property("preferredHeight", [](const Text& t) { return t.preferredHeight(); });
+    L::Enum<TextAnchor>(lua, "Engine.TextAnchor")
+        .Value("UpperLeft", TextAnchor::UpperLeft).Value("UpperCenter", TextAnchor::UpperCenter)
+        .Value("UpperRight", TextAnchor::UpperRight).Value("MiddleLeft", TextAnchor::MiddleLeft)
+        .Value("MiddleCenter", TextAnchor::MiddleCenter).Value("MiddleRight", TextAnchor::MiddleRight)
+        .Value("LowerLeft", TextAnchor::LowerLeft).Value("LowerCenter", TextAnchor::LowerCenter)
+        .Value("LowerRight", TextAnchor::LowerRight);
     L::Class<RichTextLabel>(lua, "Engine.UI.RichTextLabel")
         .Base<Graphic>()
         .Property("text", [](const RichTextLabel& t) { return t.text(); },
@@ -42,14 +53,65 @@ void PublishUI(Lua::LuaState& lua) {
     L::Class<Image>(lua, "Engine.UI.Image")
         .Base<Graphic>()
         .Property("sprite", &Image::sprite, &Image::SetSprite)
+        .Property("type", &Image::type, &Image::SetType)
+        .Property("fillMethod", &Image::fillMethod, &Image::SetFillMethod)
+        .Property("fillOrigin", &Image::fillOrigin, &Image::SetFillOrigin)
+        .Property("fillClockwise", &Image::fillClockwise, &Image::SetFillClockwise)
+        .Property("fillCenter", &Image::fillCenter, &Image::SetFillCenter)
         .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
         .Property("preserveAspect", &Image::preserveAspect, &Image::SetPreserveAspect)
         .Method("SetNativeSize", &Image::SetNativeSize);
+    L::Enum<Image::Type>(lua, "Engine.UI.Image.Type")
+        .Value("Simple", Image::Type::Simple).Value("Sliced", Image::Type::Sliced)
+        .Value("Tiled", Image::Type::Tiled).Value("Filled", Image::Type::Filled);
+    L::Enum<Image::FillMethod>(lua, "Engine.UI.Image.FillMethod")
+        .Value("Horizontal", Image::FillMethod::Horizontal).Value("Vertical", Image::FillMethod::Vertical)
+        .Value("Radial90", Image::FillMethod::Radial90).Value("Radial180", Image::FillMethod::Radial180)
+        .Value("Radial360", Image::FillMethod::Radial360);
     L::Class<RawImage>(lua, "Engine.UI.RawImage")
         .Base<Graphic>()
         .Property("texture", &RawImage::texture, &RawImage::SetTexture)
         .Property("uvRect", &RawImage::uvRect, &RawImage::SetUvRect)
         .Method("SetNativeSize", &RawImage::SetNativeSize);
+    L::Enum<RenderMode>(lua, "Engine.RenderMode")
+        .Value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+        .Value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+        .Value("WorldSpace", RenderMode::WorldSpace);
+    L::Class<Canvas>(lua, "Engine.Canvas")
+        .Base<Behaviour>()
+        .Property("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
+        .Property("worldCamera", &Canvas::worldCamera, &Canvas::SetWorldCamera)
+        .Property("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
+        .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
+        .Property("sortingLayerID", &Canvas::sortingLayerID, &Canvas::SetSortingLayerID)
+        .Property("overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting)
+        .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor)
+        .Property("isRootCanvas", &Canvas::isRootCanvas)
+        .Property("rootCanvas", &Canvas::rootCanvas);
+    L::Class<CanvasScaler>(lua, "Engine.UI.CanvasScaler")
+        .Base<Behaviour>()
+        .Property("uiScaleMode", &CanvasScaler::uiScaleMode, &CanvasScaler::SetUiScaleMode)
+        .Property("scaleFactor", &CanvasScaler::scaleFactor, &CanvasScaler::SetScaleFactor)
+        .Property("referenceResolution", &CanvasScaler::referenceResolution, &CanvasScaler::SetReferenceResolution)
+        .Property("screenMatchMode", &CanvasScaler::screenMatchMode, &CanvasScaler::SetScreenMatchMode)
+        .Property("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight, &CanvasScaler::SetMatchWidthOrHeight);
+    L::Enum<CanvasScaler::ScaleMode>(lua, "Engine.UI.CanvasScaler.ScaleMode")
+        .Value("ConstantPixelSize", CanvasScaler::ScaleMode::ConstantPixelSize)
+        .Value("ScaleWithScreenSize", CanvasScaler::ScaleMode::ScaleWithScreenSize)
+        .Value("ConstantPhysicalSize", CanvasScaler::ScaleMode::ConstantPhysicalSize);
+    L::Enum<CanvasScaler::ScreenMatchMode>(lua, "Engine.UI.CanvasScaler.ScreenMatchMode")
+        .Value("MatchWidthOrHeight", CanvasScaler::ScreenMatchMode::MatchWidthOrHeight)
+        .Value("Expand", CanvasScaler::ScreenMatchMode::Expand)
+        .Value("Shrink", CanvasScaler::ScreenMatchMode::Shrink);
+    L::Class<CanvasGroup>(lua, "Engine.CanvasGroup")
+        .Base<Behaviour>()
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
+        .Property("interactable", &CanvasGroup::interactable, &CanvasGroup::SetInteractable)
+        .Property("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::SetBlocksRaycasts)
+        .Property("ignoreParentGroups", &CanvasGroup::ignoreParentGroups, &CanvasGroup::SetIgnoreParentGroups);
+    L::Class<Mask>(lua, "Engine.UI.Mask")
+        .Base<Behaviour>()
+        .Property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::SetShowMaskGraphic);
     L::Class<LayoutElement>(lua, "Engine.UI.LayoutElement")
         .Base<MonoBehaviour>()
         .Property("ignoreLayout", &LayoutElement::ignoreLayout, &LayoutElement::SetIgnoreLayout)

@@ -1,5 +1,5 @@
 #pragma once
-// The UI data components scripts use: texts, buttons, sliders, scrollbars, images' fill.
+// The UI components scripts use: canvases, scalers, groups, masks, texts, images, buttons, sliders, scrollbars.
 namespace Engine::Lua {
 class LuaState;
 }

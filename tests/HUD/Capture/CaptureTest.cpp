@@ -144,4 +144,36 @@ TEST_F(CaptureTest, ProfilerReadoutPlaceTextAndSmoothing) {
     for (const Case& c : cases) EXPECT_EQ(CustomProfiler::FormatPattern(p->mPattern, c.v, 3), c.text);
 }
 
+TEST_F(CaptureTest, ProfilerReadoutIsDrawnInWhiteInTheTopLeftCorner) {
+    constexpr int w = 1000, h = 500;  // font size 10, label rect (50, 0, 1000, 10) from the top-left
+    Screen::SetResolution(w, h);
+    PixelCamera(Color(0, 0, 0, 1), 0, w, h);
+    GameObject::Create("Profiler")->AddComponent<CustomProfiler>();
+    RunFrames(2, 0.02);
+    Texture2D shot("shot", w, h, TextureFormat::RGBA32);
+    shot.ReadPixels(Rect(0, 0, w, h), 0, 0);
+    int x0 = w, x1 = -1, y0 = h, white = 0, tinted = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color c = shot.GetPixel(x, y);  // rows from the top
+            if (c.r < 0.1f && c.g < 0.1f && c.b < 0.1f) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y);
+            white += c.r > 0.6f;
+            tinted += std::fabs(c.r - c.b) > 0.02f || std::fabs(c.r - c.g) > 0.02f;
+        }
+    ASSERT_LE(x0, x1) << "nothing drawn";
+    EXPECT_GE(x0, 50);
+    EXPECT_LE(x0, 53);
+    EXPECT_GT(x1, 200);  // a line of about 50 characters
+    EXPECT_LT(x1, 600);
+    EXPECT_GE(y0, 0);
+    int y1 = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (shot.GetPixel(x, y).r > 0.1f) y1 = std::max(y1, y);
+    EXPECT_LT(y1, 10);  // within the label's 10 rows
+    EXPECT_GT(white, 30);
+    EXPECT_EQ(tinted, 0);
+}
+
 }  // namespace
