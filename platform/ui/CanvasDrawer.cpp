@@ -134,6 +134,18 @@ Rect RectInUnit(const RectTransform& t, const Matrix4x4& toUnit) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
+// parent × the child's local TRS; most UI nodes are only moved, which needs no full product.
+Matrix4x4 ChildMatrix(const Matrix4x4& parent, const Transform& t) {
+    if (t.localRotation() == Quaternion::identity() && t.localScale() == Vector3(1, 1, 1)) {
+        const Vector3 p = t.localPosition();
+        Matrix4x4 m = parent;
+        for (int r = 0; r < 3; ++r)
+            m.At(r, 3) = parent.At(r, 0) * p.x + parent.At(r, 1) * p.y + parent.At(r, 2) * p.z + parent.At(r, 3);
+        return m;
+    }
+    return parent * Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+}
+
 bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::equal(a.m, a.m + 16, b.m); }
 
 bool SameElement(const Element& a, const Element& b) {
@@ -201,9 +213,7 @@ struct Walker {
         GameObject* go = t->gameObject();
         if (!go->activeInHierarchy()) return;
         const bool isUnit = t == unit.transform();
-        const Matrix4x4 toUnit =
-            isUnit ? Matrix4x4::identity()
-                   : parentToUnit * Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+        const Matrix4x4 toUnit = isUnit ? Matrix4x4::identity() : ChildMatrix(parentToUnit, *t);
         Graphic* g = nullptr;
         Mask* mask = nullptr;
         bool rectMask = false;
@@ -211,10 +221,11 @@ struct Walker {
         const auto& comps = go->Components();
         for (const auto& c : comps) {
             Component* k = c.get();
-            if (auto* cv = dynamic_cast<Canvas*>(k)) {
-                if (!isUnit && cv->isActiveAndEnabled() && cv->overrideSorting()) return;
-            } else if (auto* gr = dynamic_cast<Graphic*>(k)) {
+            if (k == t) continue;  // the transform itself: none of the kinds below
+            if (auto* gr = dynamic_cast<Graphic*>(k)) {  // the most common kind first
                 if (!g && gr->isActiveAndEnabled()) g = gr;
+            } else if (auto* cv = dynamic_cast<Canvas*>(k)) {
+                if (!isUnit && cv->isActiveAndEnabled() && cv->overrideSorting()) return;
             } else if (auto* m = dynamic_cast<Mask*>(k)) {
                 if (m->isActiveAndEnabled()) mask = m;
             } else if (auto* rm = dynamic_cast<RectMask2D*>(k)) {
