@@ -53,6 +53,7 @@ struct Element {
     StencilKey stencil;
     Rect clip;
     bool clipValid;
+    GraphicCache* cache;  // the graphic's entry in State::graphics (nodes stay put until pruned)
 };
 
 struct Batch {
@@ -157,11 +158,14 @@ struct Walker {
     Canvas& unit;
     std::vector<Element>& out;
     bool& hasMask;
+    const std::vector<Element>& previous;  // the last walk, in the same order when nothing moved
     bool anyDirty = false;
 
     void Graphic_(Graphic& g, const Matrix4x4& toUnit, float alpha, bool others, StencilKey stencil, Rect clip,
                   bool clipValid) {
-        GraphicCache& cache = S().graphics[&g];
+        // The entry the last walk found at this place, else a lookup.
+        const size_t at = out.size();
+        GraphicCache& cache = at < previous.size() && previous[at].graphic == &g ? *previous[at].cache : S().graphics[&g];
         cache.seen = S().frame;
         // A changed rect (anchors, a resized parent) also needs a new mesh.
         const RectTransform* rt = g.rectTransform();
@@ -194,7 +198,7 @@ struct Walker {
             for (const auto& c : g.gameObject()->Components())
                 if (auto* cl = dynamic_cast<IClippable*>(c.get())) cl->SetClipRect(clip, clipValid);
         }
-        Element e{&g, toUnit, alpha, m, g.mainTexture(), stencil, clip, clipValid};
+        Element e{&g, toUnit, alpha, m, g.mainTexture(), stencil, clip, clipValid, &cache};
         if (clipValid && stencil.role != 3) {
             // Wholly outside the clip: not drawn.
             float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -295,7 +299,7 @@ void BuildBatches(UnitCache& u) {
             b.clipValid = e.clipValid;
             batches.push_back(std::move(b));
         }
-        const GraphicCache& c = S().graphics[e.graphic];
+        const GraphicCache& c = *e.cache;
         const int base = static_cast<int>(pos.size());
         for (const UIVertex& v : c.vertices) {
             pos.push_back(e.toUnit.MultiplyPoint(v.position));
@@ -354,7 +358,7 @@ void CanvasDrawer::DrawUnit(Canvas& unit, const Matrix4x4& vp) {
     std::vector<Element> now;
     now.reserve(u.last.size());
     bool hasMask = false;
-    Walker w{unit, now, hasMask, false};
+    Walker w{unit, now, hasMask, u.last, false};
     Transform* above = unit.transform()->parent();
     w.Walk(unit.transform(), Matrix4x4::identity(), above ? CanvasGroup::GroupAlpha(above) : 1.f, 0,
            Rect(-kNoClip, -kNoClip, 2 * kNoClip, 2 * kNoClip), false);
