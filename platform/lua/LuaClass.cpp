@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace Engine::Lua::detail {
 
@@ -51,6 +52,7 @@ Box* CheckSelf(lua_State* L, int idx, const std::type_info& type, const char* wh
         BadSelf(L, idx, where, known ? known->path.c_str() : "host object");
     }
     if (!b->Alive()) ClassRegistry::DestroyedError(L, b->cls, where);
+    ExposeBox(L, idx, b);
     return b;
 }
 
@@ -96,6 +98,7 @@ ClassRegistry::ClassRegistry(lua_State* L) : mL(L), mSerial(++gRegistrySerial) {
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
     mCacheRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    mSlotKeys.push_back(nullptr);  // slots count from 1
 }
 
 ClassRegistry::~ClassRegistry() = default;
@@ -320,19 +323,24 @@ void ClassRegistry::AddMetaMethod(lua_State* L, ClassInfo* cls, const std::strin
 
 void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const void* identity, BoxKind kind,
                             std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life, bool fresh) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, mCacheRef);
-    if (!fresh && lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
-        auto* b = static_cast<Box*>(lua_touserdata(L, -1));
-        if (b->cls == cls && b->ptr == ptr && (kind != BoxKind::Engine || b->life == life)) {
-            if (kind == BoxKind::Shared && b->kind == BoxKind::Borrowed) {
-                b->owner = std::move(owner);
-                b->kind = BoxKind::Shared;
+    if (!fresh) {
+        if (const uint32_t slot = mIdentity.Find(identity)) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, mCacheRef);
+            // Nil once the collector has found the box dead (its finaliser frees the slot later).
+            if (lua_rawgeti(L, -1, slot) == LUA_TUSERDATA) {
+                auto* b = static_cast<Box*>(lua_touserdata(L, -1));
+                if (b->cls == cls && b->ptr == ptr && (kind != BoxKind::Engine || b->life == life)) {
+                    if (kind == BoxKind::Shared && b->kind == BoxKind::Borrowed) {
+                        b->owner = std::move(owner);
+                        b->kind = BoxKind::Shared;
+                    }
+                    lua_remove(L, -2);
+                    return;
+                }
             }
-            lua_remove(L, -2);
-            return;
+            lua_pop(L, 2);
         }
     }
-    if (!fresh) lua_pop(L, 1);
     auto* b = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box;
     b->kind = kind;
     b->cls = cls;
@@ -341,13 +349,38 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
     b->life = std::move(life);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
-    if (fresh && !cls->freshIdentity) {
-        lua_remove(L, -2);
+    if (fresh && (!cls->freshIdentity || identity == b->owner.get())) {
+        if (cls->freshIdentity) b->slot = kIdentityPending;
         return;
     }
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, -3, identity);
-    lua_remove(L, -2);
+    EnterSlot(L, -1, b, identity);
+}
+
+void ClassRegistry::EnterIdentity(lua_State* L, int idx, Box* b) { EnterSlot(L, idx, b, b->owner.get()); }
+
+void ClassRegistry::EnterSlot(lua_State* L, int idx, Box* b, const void* identity) {
+    idx = lua_absindex(L, idx);
+    uint32_t slot;
+    if (mFreeSlots.empty()) {
+        slot = static_cast<uint32_t>(mSlotKeys.size());
+        mSlotKeys.push_back(identity);
+    } else {
+        slot = mFreeSlots.back();
+        mFreeSlots.pop_back();
+        mSlotKeys[slot] = identity;
+    }
+    b->slot = slot;
+    mIdentity.Set(identity, slot);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mCacheRef);
+    lua_pushvalue(L, idx);
+    lua_rawseti(L, -2, slot);
+    lua_pop(L, 1);
+}
+
+void ClassRegistry::ReleaseSlot(uint32_t slot) {
+    mIdentity.Erase(mSlotKeys[slot], slot);
+    mSlotKeys[slot] = nullptr;
+    mFreeSlots.push_back(slot);
 }
 
 void* ClassRegistry::PushValueBox(lua_State* L, const ClassInfo* cls) {
@@ -440,6 +473,7 @@ int ClassRegistry::MethodThunk(lua_State* L) {
                               ms->owner->path.c_str(), luaL_typename(L, 1));
         }
         if (!b->Alive()) DestroyedError(L, b->cls, ms->name.c_str());
+        ExposeBox(L, 1, b);
         if (b->cls == ms->owner) {
             self = b->ptr;
         } else {
@@ -501,6 +535,7 @@ int ClassRegistry::InstanceIndex(lua_State* L) {
     }
     auto* m = static_cast<const MemberRef*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
+    ExposeBox(L, 1, b);
     std::string message;
     try {
         m->acc->Get(L, m->path.Apply(b->ptr));
@@ -528,6 +563,7 @@ int ClassRegistry::InstanceNewIndex(lua_State* L) {
     }
     auto* m = static_cast<const MemberRef*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
+    ExposeBox(L, 1, b);
     std::string message;
     try {
         m->acc->Set(L, m->path.Apply(b->ptr), 3);
@@ -548,6 +584,8 @@ int ClassRegistry::InstanceGc(lua_State* L) {
     if (b->kind == BoxKind::Value && cls->destroyValue) cls->destroyValue(b->ptr);
     // The block stays a box (Lua frees the memory): a finalized one reads as destroyed.
     b->kind = BoxKind::Finalized;
+    if (const uint32_t slot = std::exchange(b->slot, 0); slot && slot != kIdentityPending)
+        cls->registry->ReleaseSlot(slot);
     b->ptr = nullptr;
     b->owner.reset();
     b->life.reset();

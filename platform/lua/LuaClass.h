@@ -15,6 +15,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/lua/LuaIdentityMap.h"
 #include "platform/lua/LuaState.h"
 
 namespace Engine::Lua::detail {
@@ -33,6 +34,8 @@ struct CastPath {
 // Finalized: __gc has run (a box whose finaliser a script called by hand stays unusable).
 enum class BoxKind : uint8_t { Borrowed, Shared, Engine, Value, Finalized };
 constexpr uint32_t kBoxMagic = 0x48756258;
+// Box::slot of a fresh object not yet in the identity map.
+constexpr uint32_t kIdentityPending = 0xFFFFFFFFu;
 
 struct ClassInfo;
 
@@ -40,6 +43,7 @@ struct ClassInfo;
 struct Box {
     uint32_t magic = kBoxMagic;
     BoxKind kind = BoxKind::Borrowed;
+    uint32_t slot = 0;  // in the registry's identity array; 0: not entered; or kIdentityPending
     const ClassInfo* cls = nullptr;
     void* ptr = nullptr;
     std::shared_ptr<void> owner;
@@ -179,12 +183,19 @@ public:
 
     // Pushes a box for ptr (a cls*), reusing the userdata already made for the same object (`fresh`: the
     // object was just made, so there is none to look for).
+    // A fresh object that owns itself enters the identity map only when host code first gets its address
+    // (ExposeBox): until then nothing on the host side can push it again.
     void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const void* identity, BoxKind kind,
                  std::shared_ptr<void> owner, std::shared_ptr<ObjectLife> life, bool fresh = false);
     // Pushes a value box and returns the storage for the value (valueSize bytes).
     void* PushValueBox(lua_State* L, const ClassInfo* cls);
     // Moves ptr (a cls*) down to the deepest registered class its dynamic type matches.
     static void Descend(const ClassInfo*& cls, void*& ptr);
+
+    // Enters the box at idx (kIdentityPending) in the identity map.
+    void EnterIdentity(lua_State* L, int idx, Box* b);
+    // Frees the identity slot of a finalised box.
+    void ReleaseSlot(uint32_t slot);
 
     void Rebuild(lua_State* L, ClassInfo* cls);
     unsigned version() const { return mVersion; }
@@ -207,6 +218,7 @@ private:
     static int ClassNewIndex(lua_State* L);
     void PushMethodFunction(lua_State* L, MethodSet* ms, int first);
     void InheritMetaMethod(ClassInfo* cls, MethodSet* ms);
+    void EnterSlot(lua_State* L, int idx, Box* b, const void* identity);
     void PublishTable(lua_State* L, const std::string& path);
 
     lua_State* mL;
@@ -215,9 +227,19 @@ private:
     const uint64_t mSerial;  // unique per registry, so per-type caches never outlive theirs
     std::vector<std::unique_ptr<ClassInfo>> mClasses;
     std::vector<std::unique_ptr<MethodSet>> mMetaMethods;
-    int mCacheRef = LUA_NOREF;  // weak-valued: identity -> userdata
+    // Identity: object address -> slot; the weak-valued array at mCacheRef holds each slot's userdata.
+    // Slots are recycled when their box is finalised, so making objects never grows or rehashes the array.
+    IdentityMap mIdentity;
+    std::vector<const void*> mSlotKeys;  // slot -> address (slot 0 unused)
+    std::vector<uint32_t> mFreeSlots;
+    int mCacheRef = LUA_NOREF;
     unsigned mVersion = 1;
 };
+
+// Call before host code gets the object of the box at idx: a fresh object enters the identity map then.
+inline void ExposeBox(lua_State* L, int idx, Box* b) {
+    if (b->slot == kIdentityPending) [[unlikely]] b->cls->registry->EnterIdentity(L, idx, b);
+}
 
 // Pushes the table at Host.<path> (creating missing levels). "Tarvik.Database" -> Host.Tarvik.Database.
 void PushHostPath(lua_State* L, const std::string& path);

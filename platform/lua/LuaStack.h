@@ -119,6 +119,7 @@ T* ToPointer(lua_State* L, int idx, bool* matched = nullptr) {
     Box* b = ToBox(L, idx);
     if (b) {
         if (!b->Alive()) return nullptr;
+        ExposeBox(L, idx, b);
         ClassRegistry& reg = ClassRegistry::Of(L);
         if (const ClassInfo* target = reg.FindOf<T>()) {
             if (b->cls == target) return static_cast<T*>(b->ptr);

@@ -155,6 +155,59 @@ struct Tracked {
     ~Tracked() { --live; }
 };
 
+// Objects scripts make (constructors, by-value results) handed back to scripts by the host.
+struct Node : Tracked {
+    int id = 0;
+    Node& Self() { return *this; }
+};
+
+class FreshIdentityTest : public LuaFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        Class<Node>(*lua, "Tests.Node")
+            .Ctor<>()
+            .Field("id", &Node::id)
+            .Method("Self", &Node::Self)
+            .Property("me", [](Node& n) { return &n; });
+        Publish(*lua, "MakeNode", [] { return Node{}; });
+        Publish(*lua, "Keep", [this](Node* n) { mKept = n; });
+        Publish(*lua, "Kept", [this] { return mKept; });
+        Publish(*lua, "KeepShared", [this](std::shared_ptr<Node> n) { mShared = std::move(n); });
+        Publish(*lua, "KeptShared", [this] { return mShared; });
+    }
+    void TearDown() override {
+        mShared.reset();
+        LuaFixture::TearDown();
+    }
+    Node* mKept = nullptr;
+    std::shared_ptr<Node> mShared;
+};
+
+// Each case makes `n` and checks the host gives back the very same userdata.
+TEST_P(FreshIdentityTest, HostGivesBackTheSameUserdata) {
+    EXPECT_TRUE(Eval<bool>(std::string("local n = ") + GetParam()));
+    // Objects made and handed out before, now collected, leave nothing behind that answers for a new one.
+    EXPECT_TRUE(Eval<bool>(std::string(R"(
+        for i = 1, 300 do local o = Host.Tests.Node() o.id = i Host.Keep(o) o:Self() end
+        Host.Keep(nil) collectgarbage() collectgarbage()
+        local n = )") + GetParam()));
+    mShared.reset();
+    lua->DoString("collectgarbage() collectgarbage()");
+    EXPECT_EQ(Tracked::live, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FreshIdentityTest, ::testing::Values(
+    "Host.Tests.Node() return rawequal(n:Self(), n) and n:Self() == n",
+    "Host.MakeNode() return rawequal(n:Self(), n)",
+    "Host.Tests.Node() return rawequal(n.me, n)",
+    "Host.Tests.Node() n.id = 5 Host.Keep(n) return rawequal(Host.Kept(), n) and Host.Kept().id == 5",
+    "Host.MakeNode() Host.Keep(n) return rawequal(Host.Kept(), n)",
+    "Host.Tests.Node() Host.KeepShared(n) return rawequal(Host.KeptShared(), n)",
+    // A kept pointer still reaches its object after other objects came and went.
+    "Host.Tests.Node() n.id = 9 Host.Keep(n) for i = 1, 300 do Host.Tests.Node():Self() end collectgarbage() "
+    "return rawequal(Host.Kept(), n) and Host.Kept().id == 9"));
+
 TEST_F(LuaFixture, ScriptOwnedObjectsAreReleasedByTheCollector) {
     Class<Tracked>(*lua, "Tracked").Ctor<>();
     std::shared_ptr<Tracked> kept;
