@@ -329,7 +329,8 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
             // Nil once the collector has found the box dead (its finaliser frees the slot later).
             if (lua_rawgeti(L, -1, slot) == LUA_TUSERDATA) {
                 auto* b = static_cast<Box*>(lua_touserdata(L, -1));
-                if (b->cls == cls && b->ptr == ptr && (kind != BoxKind::Engine || b->life == life)) {
+                if (b->cls == cls && b->ptr == ptr &&
+                    (kind != BoxKind::Engine || (b->kind == BoxKind::Engine && b->Life() == life.get()))) {
                     if (kind == BoxKind::Shared && b->kind == BoxKind::Borrowed) {
                         b->owner = std::move(owner);
                         b->kind = BoxKind::Shared;
@@ -341,12 +342,18 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
             lua_pop(L, 2);
         }
     }
-    auto* b = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box;
+    Box* b;
+    if (kind == BoxKind::Engine) {
+        auto* e = new (lua_newuserdatauv(L, sizeof(EngineBox), 0)) EngineBox;
+        e->life = std::move(life);
+        b = e;
+    } else {
+        b = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box;
+    }
     b->kind = kind;
     b->cls = cls;
     b->ptr = ptr;
     b->owner = std::move(owner);
-    b->life = std::move(life);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
     if (fresh && (!cls->freshIdentity || identity == b->owner.get())) {
@@ -582,13 +589,13 @@ int ClassRegistry::InstanceGc(lua_State* L) {
     Box* b = MetaSelf(L, cls, "__gc");
     if (b->kind == BoxKind::Finalized) return 0;  // a finaliser runs once
     if (b->kind == BoxKind::Value && cls->destroyValue) cls->destroyValue(b->ptr);
+    if (b->kind == BoxKind::Engine) static_cast<EngineBox*>(b)->life.reset();
     // The block stays a box (Lua frees the memory): a finalized one reads as destroyed.
     b->kind = BoxKind::Finalized;
     if (const uint32_t slot = std::exchange(b->slot, 0); slot && slot != kIdentityPending)
         cls->registry->ReleaseSlot(slot);
     b->ptr = nullptr;
     b->owner.reset();
-    b->life.reset();
     return 0;
 }
 
@@ -601,7 +608,7 @@ int ClassRegistry::InstanceToString(lua_State* L) {
     }
     if (b->kind == BoxKind::Engine) {
         if (b->Alive()) {
-            lua_pushstring(L, b->life->object->ToString().c_str());
+            lua_pushstring(L, b->Life()->object->ToString().c_str());
         } else {
             lua_pushfstring(L, "null (%s)", b->cls->path.c_str());
         }

@@ -39,7 +39,8 @@ constexpr uint32_t kIdentityPending = 0xFFFFFFFFu;
 
 struct ClassInfo;
 
-// The block of every host userdata. Value boxes keep their value right after the box.
+// The block of every host userdata. Value boxes keep their value right after the box; engine objects' boxes
+// are EngineBoxes.
 struct Box {
     uint32_t magic = kBoxMagic;
     BoxKind kind = BoxKind::Borrowed;
@@ -47,13 +48,24 @@ struct Box {
     const ClassInfo* cls = nullptr;
     void* ptr = nullptr;
     std::shared_ptr<void> owner;
-    std::shared_ptr<ObjectLife> life;
 
+    // The life record of an engine object's box (kind Engine only).
+    ObjectLife* Life() const;
     bool Alive() const {
-        if (kind == BoxKind::Engine) return life->object && !life->object->IsDestroyed();
+        if (kind == BoxKind::Engine) {
+            const ObjectLife* life = Life();
+            return life->object && !life->object->IsDestroyed();
+        }
         return kind != BoxKind::Finalized;
     }
 };
+
+// An engine object's box: the object is held weakly through its life record.
+struct EngineBox : Box {
+    std::shared_ptr<ObjectLife> life;
+};
+
+inline ObjectLife* Box::Life() const { return static_cast<const EngineBox*>(this)->life.get(); }
 
 // Our box at idx, or null for any other value.
 inline Box* ToBox(lua_State* L, int idx) {

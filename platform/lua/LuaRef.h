@@ -51,6 +51,12 @@ public:
         lua_rawgeti(L, LUA_REGISTRYINDEX, mHolder->ref);
     }
     void Push() const { Push(L()); }
+    // The state of a non-empty reference whose state is open (throws LuaError otherwise).
+    lua_State* LiveState() const {
+        if (!mHolder || !mHolder->core->L) [[unlikely]] ThrowNoState();
+        if (mHolder->core->closed) [[unlikely]] ThrowClosed();
+        return mHolder->core->L;
+    }
     lua_State* L() const {
         if (!mHolder || !mHolder->core->L) [[unlikely]] ThrowNoState();
         return mHolder->core->L;

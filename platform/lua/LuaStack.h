@@ -129,7 +129,7 @@ T* ToPointer(lua_State* L, int idx, bool* matched = nullptr) {
             if (b->cls->asWaitable) return b->cls->asWaitable(b->ptr);
         } else if constexpr (std::is_base_of_v<Object, T> && std::is_polymorphic_v<T>) {
             if (b->kind == BoxKind::Engine) {
-                if (T* t = dynamic_cast<T*>(b->life->object)) return t;
+                if (T* t = dynamic_cast<T*>(b->Life()->object)) return t;
             }
         }
     }
@@ -182,9 +182,10 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         lua_pushinteger(L, static_cast<lua_Integer>(v));
     }
     static T Get(lua_State* L, int idx) {
-        int isInt = 0;
-        lua_Integer i = lua_tointegerx(L, idx, &isInt);
-        if (!isInt || lua_type(L, idx) != LUA_TNUMBER) {
+        lua_Integer i;
+        if (lua_isinteger(L, idx)) [[likely]] {
+            i = lua_tointegerx(L, idx, nullptr);
+        } else {
             if (lua_type(L, idx) != LUA_TNUMBER) detail::TypeError(L, idx, "number");
             // A float converts with its fraction dropped (toward zero).
             lua_Number d = std::trunc(lua_tonumber(L, idx));
@@ -538,7 +539,7 @@ R ReadTuple(lua_State* L, int first, std::index_sequence<I...>) {
 
 // Converts results at first.. (after a call); bad results become LuaError.
 template <class R>
-R ReadResults(lua_State* L, int first) {
+[[gnu::always_inline]] inline R ReadResults(lua_State* L, int first) {
     if constexpr (std::is_void_v<R>) {
         return;
     } else {
@@ -627,11 +628,11 @@ void LuaTable::RawSet(const K& key, V&& value) const {
 
 template <class R, class... A>
 R LuaFunction::Call(A&&... args) const {
-    lua_State* s = L();
+    lua_State* s = LiveState();
     StackGuard g(s);
     lua_pushcfunction(s, &LuaState::ErrorHandler);
     const int h = g.top() + 1;
-    Push(s);
+    lua_rawgeti(s, LUA_REGISTRYINDEX, mHolder->ref);
     int n = 0;
     ((n += detail::PushValues(s, std::forward<A>(args))), ...);
     LuaState::ScriptEntry entry(s);
@@ -645,13 +646,13 @@ int MethodTrampoline(lua_State* L);
 
 template <class R, class... A>
 R LuaTable::CallMethod(const char* name, A&&... args) const {
-    lua_State* s = L();
+    lua_State* s = LiveState();
     StackGuard g(s);
     lua_pushcfunction(s, &LuaState::ErrorHandler);
     const int h = g.top() + 1;
     lua_pushcfunction(s, &detail::MethodTrampoline);
     lua_pushstring(s, name);
-    Push(s);
+    lua_rawgeti(s, LUA_REGISTRYINDEX, mHolder->ref);
     int n = 2;
     ((n += detail::PushValues(s, std::forward<A>(args))), ...);
     LuaState::ScriptEntry entry(s);
