@@ -58,15 +58,11 @@ Box* CheckSelf(lua_State* L, int idx, const std::type_info& type, const char* wh
 
 void Accessor::Set(lua_State*, void*, int) const { throw std::logic_error("read-only member"); }
 
-bool ClassInfo::PathTo(const ClassInfo* target, CastPath& out) const {
-    if (target == this) {
-        out.n = 0;
-        return true;
-    }
+const CastPath* ClassInfo::PathTo(const ClassInfo* target) const {
+    static const CastPath kSame{};
+    if (target == this) return &kSame;
     auto it = ancestors.find(target);
-    if (it == ancestors.end()) return false;
-    out = it->second;
-    return true;
+    return it == ancestors.end() ? nullptr : &it->second;  // map nodes stay put as bases are added
 }
 
 void PushHostPath(lua_State* L, const std::string& path) {
@@ -484,12 +480,17 @@ int ClassRegistry::MethodThunk(lua_State* L) {
         if (b->cls == ms->owner) {
             self = b->ptr;
         } else {
-            CastPath p;
-            if (!b->cls->PathTo(ms->owner, p)) {
-                return luaL_error(L, "%s: bad self (%s expected, got %s)", ms->qualified.c_str(),
-                                  ms->owner->path.c_str(), b->cls->path.c_str());
+            // Inherited: the cast path of the class last seen, else looked up (and remembered).
+            if (ms->lastDerived != b->cls) {
+                const CastPath* p = b->cls->PathTo(ms->owner);
+                if (!p) {
+                    return luaL_error(L, "%s: bad self (%s expected, got %s)", ms->qualified.c_str(),
+                                      ms->owner->path.c_str(), b->cls->path.c_str());
+                }
+                ms->lastPath = p;
+                ms->lastDerived = b->cls;
             }
-            self = p.Apply(b->ptr);
+            self = ms->lastPath->Apply(b->ptr);
         }
     }
     const int n = std::max(0, lua_gettop(L) - first + 1);

@@ -107,6 +107,9 @@ struct MethodSet {
     ClassInfo* owner = nullptr;
     bool isStatic = false;
     std::vector<std::unique_ptr<Overload>> overloads;
+    // The cast to owner from the derived class it was last called on.
+    mutable const ClassInfo* lastDerived = nullptr;
+    mutable const CastPath* lastPath = nullptr;
 };
 
 struct ClassInfo {
@@ -144,8 +147,8 @@ struct ClassInfo {
     int classTableRef = LUA_NOREF;
     unsigned builtVersion = 0;
 
-    // Cast from this class's pointer to `target`'s; false when unrelated.
-    bool PathTo(const ClassInfo* target, CastPath& out) const;
+    // Cast from this class's pointer to `target`'s; null when unrelated.
+    const CastPath* PathTo(const ClassInfo* target) const;
 };
 
 class ClassRegistry {

@@ -123,8 +123,7 @@ T* ToPointer(lua_State* L, int idx, bool* matched = nullptr) {
         ClassRegistry& reg = ClassRegistry::Of(L);
         if (const ClassInfo* target = reg.FindOf<T>()) {
             if (b->cls == target) return static_cast<T*>(b->ptr);
-            CastPath p;
-            if (b->cls->PathTo(target, p)) return static_cast<T*>(p.Apply(b->ptr));
+            if (const CastPath* p = b->cls->PathTo(target)) return static_cast<T*>(p->Apply(b->ptr));
         } else if constexpr (std::is_same_v<T, Waitable>) {
             if (b->cls->asWaitable) return b->cls->asWaitable(b->ptr);
         } else if constexpr (std::is_base_of_v<Object, T> && std::is_polymorphic_v<T>) {

@@ -118,6 +118,23 @@ TEST_F(HierarchyTest, MostDerivedClassAndBothBasesMembers) {
     EXPECT_NE(ErrorOf("Host.CallsOf(print)").find("bad argument #1 (Tarvik.ILuaBaseWindow expected, got function)"), std::string::npos);
 }
 
+// The second base's method called on classes that hold that base at different offsets, in turn.
+class PlainScripted : public IScripted {
+public:
+    std::string Script() const override { return "plain"; }
+};
+
+TEST_F(HierarchyTest, InheritedMethodOnClassesInTurn) {
+    static PlainScripted plain;
+    Class<PlainScripted>(*lua, "Tarvik.PlainScripted").Base<IScripted>();
+    Publish(*lua, "Plain", [] { return &plain; });
+    EXPECT_EQ(Eval<std::string>(R"(
+        local out, objs = {}, {Host.AsWindow(), Host.Plain(), Host.AsWindow(), Host.Plain(), Host.AsScripted()}
+        for _, o in ipairs(objs) do out[#out + 1] = o:Script() end
+        return table.concat(out, ','))"),
+              "lua:win,plain,lua:win,plain,lua:win");
+}
+
 TEST_F(HierarchyTest, ExtensionMethodsReachDerivedClasses) {
     Extend<Window>(*lua).Method("Shout", [](Window& w, const std::string& suffix) { return w.mName + suffix; });
     EXPECT_EQ(Eval<std::string>("return Host.AsWindow():Shout('!')"), "win!");
@@ -195,6 +212,18 @@ TEST_P(FreshIdentityTest, HostGivesBackTheSameUserdata) {
     mShared.reset();
     lua->DoString("collectgarbage() collectgarbage()");
     EXPECT_EQ(Tracked::live, 0);
+}
+
+// A constructor that records `this`: made through a shared_ptr factory, the host's pointer finds its userdata.
+struct SelfRegistered {
+    static inline SelfRegistered* last = nullptr;
+    SelfRegistered() { last = this; }
+};
+
+TEST_F(LuaFixture, ObjectsMadeByASharedFactoryAreKnownAtOnce) {
+    Class<SelfRegistered>(*lua, "Tests.SelfRegistered").Ctor([] { return std::make_shared<SelfRegistered>(); });
+    Publish(*lua, "Last", [] { return SelfRegistered::last; });
+    EXPECT_TRUE(Eval<bool>("local o = Host.Tests.SelfRegistered() return rawequal(Host.Last(), o)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FreshIdentityTest, ::testing::Values(
