@@ -1,6 +1,7 @@
 #include "platform/lua/LuaClass.h"
 
 #include <atomic>
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -325,10 +326,10 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
             // Nil once the collector has found the box dead (its finaliser frees the slot later).
             if (lua_rawgeti(L, -1, slot) == LUA_TUSERDATA) {
                 auto* b = static_cast<Box*>(lua_touserdata(L, -1));
-                if (b->cls == cls && b->ptr == ptr &&
+                if (b->cls == cls && b->Ptr() == ptr &&
                     (kind != BoxKind::Engine || (b->kind == BoxKind::Engine && b->Life() == life.get()))) {
                     if (kind == BoxKind::Shared && b->kind == BoxKind::Borrowed) {
-                        b->owner = std::move(owner);
+                        b->owner = std::shared_ptr<void>(std::move(owner), ptr);
                         b->kind = BoxKind::Shared;
                     }
                     lua_remove(L, -2);
@@ -348,18 +349,17 @@ void ClassRegistry::PushBox(lua_State* L, const ClassInfo* cls, void* ptr, const
     }
     b->kind = kind;
     b->cls = cls;
-    b->ptr = ptr;
-    b->owner = std::move(owner);
+    b->owner = std::shared_ptr<void>(std::move(owner), ptr);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
-    if (fresh && (!cls->freshIdentity || identity == b->owner.get())) {
+    if (fresh && (!cls->freshIdentity || identity == ptr)) {
         if (cls->freshIdentity) b->slot = kIdentityPending;
         return;
     }
     EnterSlot(L, -1, b, identity);
 }
 
-void ClassRegistry::EnterIdentity(lua_State* L, int idx, Box* b) { EnterSlot(L, idx, b, b->owner.get()); }
+void ClassRegistry::EnterIdentity(lua_State* L, int idx, Box* b) { EnterSlot(L, idx, b, b->Ptr()); }
 
 void ClassRegistry::EnterSlot(lua_State* L, int idx, Box* b, const void* identity) {
     idx = lua_absindex(L, idx);
@@ -387,14 +387,16 @@ void ClassRegistry::ReleaseSlot(uint32_t slot) {
 }
 
 void* ClassRegistry::PushValueBox(lua_State* L, const ClassInfo* cls) {
-    void* mem = lua_newuserdatauv(L, sizeof(Box) + cls->valueSize, 0);
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    constexpr size_t kValueAt = (sizeof(Box) + kAlign - 1) / kAlign * kAlign;
+    void* mem = lua_newuserdatauv(L, kValueAt + cls->valueSize, 0);
     auto* b = new (mem) Box;
     b->kind = BoxKind::Value;
     b->cls = cls;
-    b->ptr = static_cast<char*>(mem) + sizeof(Box);
+    b->owner = std::shared_ptr<void>(std::shared_ptr<void>(), static_cast<char*>(mem) + kValueAt);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
-    return b->ptr;
+    return b->Ptr();
 }
 
 void ClassRegistry::Descend(const ClassInfo*& cls, void*& ptr) {
@@ -478,7 +480,7 @@ int ClassRegistry::MethodThunk(lua_State* L) {
         if (!b->Alive()) DestroyedError(L, b->cls, ms->name.c_str());
         ExposeBox(L, 1, b);
         if (b->cls == ms->owner) {
-            self = b->ptr;
+            self = b->Ptr();
         } else {
             // Inherited: the cast path of the class last seen, else looked up (and remembered).
             if (ms->lastDerived != b->cls) {
@@ -490,7 +492,7 @@ int ClassRegistry::MethodThunk(lua_State* L) {
                 ms->lastPath = p;
                 ms->lastDerived = b->cls;
             }
-            self = ms->lastPath->Apply(b->ptr);
+            self = ms->lastPath->Apply(b->Ptr());
         }
     }
     const int n = std::max(0, lua_gettop(L) - first + 1);
@@ -546,7 +548,7 @@ int ClassRegistry::InstanceIndex(lua_State* L) {
     ExposeBox(L, 1, b);
     std::string message;
     try {
-        m->acc->Get(L, m->path.Apply(b->ptr));
+        m->acc->Get(L, m->path.Apply(b->Ptr()));
         return 1;
     } catch (const std::exception& e) {
         message = e.what();
@@ -574,7 +576,7 @@ int ClassRegistry::InstanceNewIndex(lua_State* L) {
     ExposeBox(L, 1, b);
     std::string message;
     try {
-        m->acc->Set(L, m->path.Apply(b->ptr), 3);
+        m->acc->Set(L, m->path.Apply(b->Ptr()), 3);
         return 0;
     } catch (const ArgError& e) {
         message = cls->path + "." + (key) + ": bad value (" + e.what() + ")";
@@ -589,13 +591,12 @@ int ClassRegistry::InstanceGc(lua_State* L) {
     auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     Box* b = MetaSelf(L, cls, "__gc");
     if (b->kind == BoxKind::Finalized) return 0;  // a finaliser runs once
-    if (b->kind == BoxKind::Value && cls->destroyValue) cls->destroyValue(b->ptr);
+    if (b->kind == BoxKind::Value && cls->destroyValue) cls->destroyValue(b->Ptr());
     if (b->kind == BoxKind::Engine) static_cast<EngineBox*>(b)->life.reset();
     // The block stays a box (Lua frees the memory): a finalized one reads as destroyed.
     b->kind = BoxKind::Finalized;
     if (const uint32_t slot = std::exchange(b->slot, 0); slot && slot != kIdentityPending)
         cls->registry->ReleaseSlot(slot);
-    b->ptr = nullptr;
     b->owner.reset();
     return 0;
 }
@@ -615,7 +616,7 @@ int ClassRegistry::InstanceToString(lua_State* L) {
         }
         return 1;
     }
-    lua_pushfstring(L, "%s: %p", b->cls->path.c_str(), b->ptr);
+    lua_pushfstring(L, "%s: %p", b->cls->path.c_str(), b->Ptr());
     return 1;
 }
 

@@ -46,8 +46,10 @@ struct Box {
     BoxKind kind = BoxKind::Borrowed;
     uint32_t slot = 0;  // in the registry's identity array; 0: not entered; or kIdentityPending
     const ClassInfo* cls = nullptr;
-    void* ptr = nullptr;
+    // Points at the object (a cls*); shares its ownership when kind is Shared, owns nothing otherwise.
     std::shared_ptr<void> owner;
+
+    void* Ptr() const { return owner.get(); }
 
     // The life record of an engine object's box (kind Engine only).
     ObjectLife* Life() const;

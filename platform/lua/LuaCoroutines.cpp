@@ -107,10 +107,10 @@ Routine Drive(LuaRef thread, int nargs) {
             detail::Box* box = detail::ToBox(co, v);
             detail::ClassRegistry& reg = detail::ClassRegistry::Of(co);
             if (box && box->cls == reg.Find(typeid(Coroutine))) {
-                routine = *static_cast<Coroutine*>(box->ptr);
+                routine = *static_cast<Coroutine*>(box->Ptr());
             } else if (box && box->cls->asWaitable) {
                 wait = std::make_shared<ScriptWait>(LuaRef::FromStack(co, v), box,
-                                                    box->Alive() ? box->cls->asWaitable(box->ptr) : nullptr);
+                                                    box->Alive() ? box->cls->asWaitable(box->Ptr()) : nullptr);
                 if (!box->Alive()) wait.reset();
             } else {
                 wait = std::make_shared<ScriptWait>(LuaRef::FromStack(co, v), nullptr, nullptr);

@@ -28,7 +28,7 @@ void PushElement(lua_State* L, const std::vector<T>& v, size_t i) {
 // The list at 1, checked (the iterator and metamethods can be called with anything).
 template <class T>
 std::vector<T>& ListSelf(lua_State* L, const char* where) {
-    return *static_cast<std::vector<T>*>(CheckSelf(L, 1, typeid(std::vector<T>), where)->ptr);
+    return *static_cast<std::vector<T>*>(CheckSelf(L, 1, typeid(std::vector<T>), where)->Ptr());
 }
 
 template <class T>
@@ -147,7 +147,7 @@ struct Stack<std::vector<T>> {
             return out;
         }
         if (detail::Box* b = detail::ToBox(L, idx); b && b->cls->type == std::type_index(typeid(V)))
-            return *static_cast<V*>(b->ptr);
+            return *static_cast<V*>(b->Ptr());
         detail::TypeError(L, idx, "list");
     }
     static int Match(lua_State* L, int idx) {

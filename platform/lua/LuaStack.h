@@ -122,10 +122,10 @@ T* ToPointer(lua_State* L, int idx, bool* matched = nullptr) {
         ExposeBox(L, idx, b);
         ClassRegistry& reg = ClassRegistry::Of(L);
         if (const ClassInfo* target = reg.FindOf<T>()) {
-            if (b->cls == target) return static_cast<T*>(b->ptr);
-            if (const CastPath* p = b->cls->PathTo(target)) return static_cast<T*>(p->Apply(b->ptr));
+            if (b->cls == target) return static_cast<T*>(b->Ptr());
+            if (const CastPath* p = b->cls->PathTo(target)) return static_cast<T*>(p->Apply(b->Ptr()));
         } else if constexpr (std::is_same_v<T, Waitable>) {
-            if (b->cls->asWaitable) return b->cls->asWaitable(b->ptr);
+            if (b->cls->asWaitable) return b->cls->asWaitable(b->Ptr());
         } else if constexpr (std::is_base_of_v<Object, T> && std::is_polymorphic_v<T>) {
             if (b->kind == BoxKind::Engine) {
                 if (T* t = dynamic_cast<T*>(b->Life()->object)) return t;
