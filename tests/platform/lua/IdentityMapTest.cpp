@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,8 @@ struct KeyPattern {
     const char* name;
     uintptr_t base, stride;
 };
+
+void PrintTo(const KeyPattern& p, std::ostream* os) { *os << p.name; }
 
 class IdentityMapTest : public ::testing::TestWithParam<KeyPattern> {};
 
