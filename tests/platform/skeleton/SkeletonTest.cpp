@@ -163,7 +163,7 @@ TEST_F(SkeletonTest, GraphicMeshFromTheRegionsAndMissingData) {
     auto atlasAsset = std::make_unique<AtlasAsset>();
     atlasAsset->atlasFile = &atlasText;
     auto asset = std::make_unique<SkeletonDataAsset>();
-    asset->scale = 1;
+    asset->scale = 1 / SkeletonGraphic::kMeshScale;  // UI units: skeleton units again
     asset->skeletonJSON = &skel;
     asset->atlasAssets.push_back(atlasAsset.get());
     auto* go = GameObject::Create("Arm");
