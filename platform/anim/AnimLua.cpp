@@ -136,8 +136,15 @@ void PublishAnim(Lua::LuaState& lua) {
         .Method("Play", [](Animation& a, std::optional<std::string> name) { return name ? a.Play(*name) : a.Play(); })
         .Method("Stop", [](Animation& a) { a.Stop(); })
         .Method("IsPlaying", &Animation::IsPlaying);
+    Class<AnimatorController>(lua, "Engine.AnimatorController").Base<Object>();
     Class<Animator>(lua, "Engine.Animator")
         .Base<MonoBehaviour>()
+        .Property("runtimeAnimatorController", &Animator::runtimeAnimatorController,
+                  &Animator::SetRuntimeAnimatorController)
+        .Property("animationClips", &Animator::animationClips)
+        .Property("speed", &Animator::speed, &Animator::SetSpeed)
+        .Method("GetFloat", &Animator::GetFloat)
+        .Method("GetBool", &Animator::GetBool)
         .Method("SetInteger", &Animator::SetInteger)
         .Method("GetInteger", &Animator::GetInteger)
         .Method("SetFloat", &Animator::SetFloat)

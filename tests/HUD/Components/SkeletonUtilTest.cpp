@@ -172,3 +172,32 @@ TEST_F(SkeletonUtilTest, ControllerPlaysEntryThenIdleAndRestartsFromSetup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkeletonUtilTest, BuiltDataHasAnEmptyMixTableAndMixesEveryPairByTheDefault) {
+    Run("p = Host.SkeletonParam() p.pathSkeleton = 'Spine/hero' p.defaultMix = 0.5 "
+        "g = Host.SkeletonUtil.CreateSkeletonGraphic(p)");
+    auto* g = Eval<SkeletonGraphic*>("return g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->skeletonDataAsset->fromAnimation.empty());
+    EXPECT_FLOAT_EQ(g->skeletonDataAsset->defaultMix, 0.5f);
+    g->state()->SetAnimation(0, "entry", true);
+    RunFrames(1, 0.5);
+    TrackEntry* wave = g->state()->SetAnimation(0, "wave", true);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_FLOAT_EQ(wave->mixDuration, 0.5f);
+    RunFrames(1, 0.25);  // halfway through the mix: between entry's 45 and wave's 0 (the arm's own 10 aside)
+    EXPECT_NEAR(g->skeleton()->FindBone("root")->rotation, 0.5f * 67.5f, 1e-3);
+
+    // A pair in the table overrides the default for that pair only, once the graphic is built again.
+    g->skeletonDataAsset->fromAnimation.push_back({"wave", "idle", 0});
+    ASSERT_TRUE(g->Initialize(true));
+    g->state()->SetAnimation(0, "wave", true);
+    RunFrames(1, 0.25);
+    EXPECT_FLOAT_EQ(g->state()->SetAnimation(0, "idle", true)->mixDuration, 0);
+    g->state()->SetAnimation(0, "wave", true);
+    EXPECT_FLOAT_EQ(g->state()->SetAnimation(0, "entry", true)->mixDuration, 0.5f);
+}
+
+}  // namespace
