@@ -8,23 +8,31 @@ namespace {
 
 const std::string kNoName;
 
-// The key values at time t (clamped to the keys), `n` values per key.
-void Sample(const Timeline& tl, float t, int n, float* out) {
-    const auto& ts = tl.times;
-    if (ts.empty()) return;
-    if (t <= ts.front()) {
-        for (int i = 0; i < n; ++i) out[i] = tl.values[i];
+// The key values at time t (clamped to the keys), `N` values per key.
+template <int N>
+inline void Sample(const Timeline& tl, float t, float* out) {
+    const float* ts = tl.times.data();
+    const size_t n = tl.times.size();
+    if (n == 0) return;
+    const float* vs = tl.values.data();
+    if (t <= ts[0]) {
+        for (int i = 0; i < N; ++i) out[i] = vs[i];
         return;
     }
-    if (t >= ts.back()) {
-        const size_t k = ts.size() - 1;
-        for (int i = 0; i < n; ++i) out[i] = tl.values[k * n + i];
+    if (t >= ts[n - 1]) {
+        for (int i = 0; i < N; ++i) out[i] = vs[(n - 1) * N + i];
         return;
     }
-    const size_t hi = static_cast<size_t>(std::upper_bound(ts.begin(), ts.end(), t) - ts.begin());
+    // The first key after t: few keys are scanned, many searched.
+    size_t hi = 1;
+    if (n <= 8) {
+        while (ts[hi] <= t) ++hi;
+    } else {
+        hi = static_cast<size_t>(std::upper_bound(ts, ts + n, t) - ts);
+    }
     const size_t lo = hi - 1;
     const float u = (t - ts[lo]) / (ts[hi] - ts[lo]);
-    for (int i = 0; i < n; ++i) out[i] = tl.values[lo * n + i] + (tl.values[hi * n + i] - tl.values[lo * n + i]) * u;
+    for (int i = 0; i < N; ++i) out[i] = vs[lo * N + i] + (vs[hi * N + i] - vs[lo * N + i]) * u;
 }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
@@ -36,27 +44,27 @@ void ApplyClip(const SkeletonClip& clip, float time, float alpha, Skeleton& sk) 
         switch (tl.kind) {
             case Timeline::Kind::Rotate: {
                 Bone& b = sk.bones()[tl.target];
-                Sample(tl, time, 1, v);
+                Sample<1>(tl, time, v);
                 b.rotation = Lerp(b.rotation, b.data->rotation + v[0], alpha);
                 break;
             }
             case Timeline::Kind::Translate: {
                 Bone& b = sk.bones()[tl.target];
-                Sample(tl, time, 2, v);
+                Sample<2>(tl, time, v);
                 b.x = Lerp(b.x, b.data->x + v[0], alpha);
                 b.y = Lerp(b.y, b.data->y + v[1], alpha);
                 break;
             }
             case Timeline::Kind::Scale: {
                 Bone& b = sk.bones()[tl.target];
-                Sample(tl, time, 2, v);
+                Sample<2>(tl, time, v);
                 b.scaleX = Lerp(b.scaleX, b.data->scaleX * v[0], alpha);
                 b.scaleY = Lerp(b.scaleY, b.data->scaleY * v[1], alpha);
                 break;
             }
             case Timeline::Kind::Color: {
                 Slot& s = sk.slots()[tl.target];
-                Sample(tl, time, 4, v);
+                Sample<4>(tl, time, v);
                 s.color = Color{Lerp(s.color.r, v[0], alpha), Lerp(s.color.g, v[1], alpha),
                                 Lerp(s.color.b, v[2], alpha), Lerp(s.color.a, v[3], alpha)};
                 break;
@@ -247,8 +255,8 @@ void AnimationState::Advance(int track, float dt) {
     // Timeline events and completions between the two times (each loop).
     const float d = e->duration();
     auto fireEvents = [&](float lo, float hi, bool includeLo) {
-        for (const Timeline& tl : e->animation->timelines) {
-            if (tl.kind != Timeline::Kind::Event) continue;
+        for (const int index : e->animation->eventTimelines) {
+            const Timeline& tl = e->animation->timelines[static_cast<size_t>(index)];
             for (size_t k = 0; k < tl.times.size(); ++k) {
                 const float t = tl.times[k];
                 if ((includeLo ? t >= lo : t > lo) && t <= hi) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 namespace Engine {
@@ -348,6 +349,37 @@ const RegionAttachment* SkeletonData::FindAttachment(int slot, std::string_view 
     return nullptr;
 }
 
+void SkeletonData::Prepare(const Atlas* atlas) {
+    constexpr float kDeg = std::numbers::pi_v<float> / 180;
+    for (auto& slotAtts : skin)
+        for (RegionAttachment& att : slotAtts) {
+            const float r = att.rotation * kDeg;
+            const float cs = std::cos(r), sn = std::sin(r);
+            const float hw = att.width / 2, hh = att.height / 2;
+            const Vector2 local[4] = {{-hw, -hh}, {-hw, hh}, {hw, hh}, {hw, -hh}};
+            for (int i = 0; i < 4; ++i)
+                att.corners[i] = {att.x + cs * local[i].x - sn * local[i].y, att.y + sn * local[i].x + cs * local[i].y};
+            const AtlasRegion* region = atlas ? atlas->FindRegion(att.region) : nullptr;
+            att.hasRegion = region && region->page >= 0 && region->page < static_cast<int>(atlas->pages.size());
+            if (!att.hasRegion) continue;
+            const AtlasPage& page = atlas->pages[region->page];
+            // Atlas rows count from the top of the page; UVs from the bottom.
+            const float u0 = static_cast<float>(region->x) / page.width;
+            const float u1 = static_cast<float>(region->x + region->width) / page.width;
+            const float v1 = 1 - static_cast<float>(region->y) / page.height;
+            const float v0 = 1 - static_cast<float>(region->y + region->height) / page.height;
+            att.uvs[0] = {u0, v0};
+            att.uvs[1] = {u0, v1};
+            att.uvs[2] = {u1, v1};
+            att.uvs[3] = {u1, v0};
+        }
+    for (SkeletonClip& clip : animations) {
+        clip.eventTimelines.clear();
+        for (size_t i = 0; i < clip.timelines.size(); ++i)
+            if (clip.timelines[i].kind == Timeline::Kind::Event) clip.eventTimelines.push_back(static_cast<int>(i));
+    }
+}
+
 std::unique_ptr<SkeletonData> SkeletonData::Parse(std::string_view text, const Atlas* atlas, std::string* error) {
     try {
         json doc = json::parse(text);
@@ -360,6 +392,7 @@ std::unique_ptr<SkeletonData> SkeletonData::Parse(std::string_view text, const A
         ParseSkins(doc, *d, atlas);
         ParseEvents(doc, *d);
         ParseAnimations(doc, *d);
+        d->Prepare(atlas);
         return d;
     } catch (const json::exception& e) {
         if (error) *error = std::string("not valid JSON (truncated?): ") + e.what();

@@ -38,6 +38,11 @@ struct BoneData {
 struct RegionAttachment {
     std::string name, region;
     float x = 0, y = 0, rotation = 0, width = 0, height = 0;
+    // Filled by SkeletonData::Prepare: the corners in the bone's space (bottom-left, top-left, top-right,
+    // bottom-right) and, when the atlas has the region, its UVs.
+    Vector2 corners[4];
+    Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    bool hasRegion = false;
 };
 
 struct SlotData {
@@ -68,6 +73,7 @@ struct SkeletonClip {
     std::string name;
     float duration = 0;
     std::vector<Timeline> timelines;
+    std::vector<int> eventTimelines;  // indexes of the event timelines (filled by SkeletonData::Prepare)
 };
 
 class SkeletonData {
@@ -86,6 +92,9 @@ public:
 
     // Null and `error` set on bad input; with an atlas, every region an attachment names must be in it.
     static std::unique_ptr<SkeletonData> Parse(std::string_view json, const Atlas* atlas, std::string* error);
+    // Derives what drawing and playing read every frame (attachment corners and UVs, event timelines); again
+    // after changing attachments.
+    void Prepare(const Atlas* atlas);
 };
 
 }  // namespace Engine

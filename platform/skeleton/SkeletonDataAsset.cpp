@@ -57,6 +57,7 @@ std::shared_ptr<const SkeletonData> SkeletonDataAsset::GetSkeletonData(bool quie
                 for (auto& tl : anim.timelines)
                     if (tl.kind == Timeline::Kind::Translate)
                         for (float& v : tl.values) v *= scale;
+            d->Prepare(at);
             mData = std::move(d);
             return mData;
         }
