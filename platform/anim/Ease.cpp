@@ -33,7 +33,7 @@ float ElasticIn(float t, float period) {
     return -std::pow(2.f, 10 * u) * std::sin((u - s) * (2 * kPi) / period);
 }
 
-float Linear(float t) { return t; }
+float Linear(float t) { return EaseInline::Linear(t); }
 float InBack(float t) { return t * t * ((kBack + 1) * t - kBack); }
 float OutBack(float t) {
     const float u = t - 1;
@@ -88,9 +88,9 @@ float InOutExpo(float t) {
     if (t < 0.5f) return 0.5f * std::pow(2.f, 20 * t - 10);
     return 1 - 0.5f * std::pow(2.f, -20 * t + 10);
 }
-float InQuad(float t) { return t * t; }
-float OutQuad(float t) { return -t * (t - 2); }
-float InOutQuad(float t) { return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t; }
+float InQuad(float t) { return EaseInline::InQuad(t); }
+float OutQuad(float t) { return EaseInline::OutQuad(t); }
+float InOutQuad(float t) { return EaseInline::InOutQuad(t); }
 float InQuart(float t) { return t * t * t * t; }
 float OutQuart(float t) {
     const float u = t - 1;

@@ -22,4 +22,19 @@ const char* EaseName(Ease e);
 // Exact names ("OutQuad"); false for an unknown name.
 bool ParseEase(std::string_view name, Ease& out);
 
+// Linear and the quadratic curves inline, for hot loops: the same values as their functions (made from these).
+namespace EaseInline {
+constexpr float Linear(float t) { return t; }
+constexpr float InQuad(float t) { return t * t; }
+constexpr float OutQuad(float t) { return -t * (t - 2); }
+constexpr float InOutQuad(float t) { return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t; }
+// The ends pinned, as every curve's are.
+template <float (*Raw)(float)>
+constexpr float Pinned(float t) {
+    if (!(t > 0)) return 0;
+    if (t >= 1) return 1;
+    return Raw(t);
+}
+}  // namespace EaseInline
+
 }  // namespace Engine

@@ -7,35 +7,33 @@
 #include "platform/anim/Tweens.h"
 
 namespace Engine {
-namespace {
-
-// Frame steps summed in doubles land a hair short of the end; this counts as there.
-constexpr double kEndSlack = 1e-6;
-
-}  // namespace
-
 Tween::Tween(float duration) : mDuration(duration), mEase(GetEaseFunction(Ease::OutQuad)) {}
 
 Tween& Tween::SetEase(Ease e) {
+    LeaveLane();
     mEase = GetEaseFunction(e);
     mCurve.reset();
     return *this;
 }
 Tween& Tween::SetEase(AnimationCurve curve) {
+    LeaveLane();
     mCurve = std::move(curve);
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
+    LeaveLane();
     mDelay = std::max(0.f, seconds);
     if (!mStarted) mDelayLeft = mDelay;
     return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
+    LeaveLane();
     mLoops = loops < 0 ? -1 : std::max(1, loops);
     mLoopType = type;
     return *this;
 }
 Tween& Tween::SetUpdate(bool unscaled) {
+    LeaveLane();
     mUnscaled = unscaled;
     return *this;
 }
@@ -44,6 +42,7 @@ Tween& Tween::SetId(std::string id) {
     return *this;
 }
 Tween& Tween::SetTarget(Object* target) {
+    LeaveLane();
     mTargetRaw = target;
     mTargetLife = target ? target->Life() : nullptr;
     return *this;
@@ -57,6 +56,7 @@ Tween& Tween::OnStart(Callback cb) {
     return *this;
 }
 Tween& Tween::OnUpdate(Callback cb) {
+    LeaveLane();
     mOnUpdate = std::move(cb);
     return *this;
 }
@@ -74,9 +74,13 @@ Tween& Tween::OnKill(Callback cb) {
 }
 
 void Tween::Play() { mPlaying = true; }
-void Tween::Pause() { mPlaying = false; }
+void Tween::Pause() {
+    LeaveLane();
+    mPlaying = false;
+}
 
 void Tween::Rewind() {
+    LeaveLane();
     mElapsed = 0;
     mCompletedLoops = 0;
     mComplete = false;
@@ -84,6 +88,7 @@ void Tween::Rewind() {
 }
 
 void Tween::Restart(bool includeDelay) {
+    LeaveLane();
     if (mKilled) return;
     Rewind();
     mDelayLeft = includeDelay ? mDelay : 0;
@@ -92,12 +97,14 @@ void Tween::Restart(bool includeDelay) {
 }
 
 void Tween::Complete() {
+    LeaveLane();
     if (mKilled || mComplete || TargetGone()) return;
     mDelayLeft = 0;
     Render(mLoops < 0 ? mElapsed : NestedLength() - mDelay);
 }
 
 void Tween::Kill(bool complete) {
+    LeaveLane();
     if (mKilled) return;
     if (complete && mLoops >= 0) Complete();
     if (mKilled) return;  // completing may have killed it
@@ -107,6 +114,7 @@ void Tween::Kill(bool complete) {
 }
 
 void Tween::Goto(float seconds, bool andPlay) {
+    LeaveLane();
     if (mKilled || TargetGone()) return;
     mDelayLeft = 0;
     if (andPlay) mPlaying = true;
@@ -236,6 +244,7 @@ Sequence::Sequence() : Tween(0) { SetEase(Ease::Linear); }
 
 void Sequence::Place(double at, const std::shared_ptr<Tween>& t) {
     if (!t || t.get() == this) return;
+    t->LeaveLane();
     t->mNested = true;
     mItems.push_back({at, t, nullptr});
     mLastStart = at;

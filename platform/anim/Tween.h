@@ -17,11 +17,25 @@ namespace Engine {
 enum class LoopType : int { Restart = 0, Yoyo = 1 };
 
 class Sequence;
+class Tween;
+
+// Steps running value tweens from contiguous records of their hot state (Tweens.cpp): between loop ends a tween
+// in a lane is driven without visiting its own object. Any change to a tween takes it out of its lane first.
+class TweenLane {
+public:
+    static void Leave(const Tween& t);
+    // Seconds into the tween as its record has them.
+    static double Elapsed(const Tween& t);
+    static void Join(Tween& t, float start, float end, const std::function<void(float)>& set);
+    static void Join(Tween& t, Vector2 start, Vector2 end, const std::function<void(Vector2)>& set);
+    static void Join(Tween& t, Vector3 start, Vector3 end, const std::function<void(Vector3)>& set);
+    static void Join(Tween& t, Color start, Color end, const std::function<void(Color)>& set);
+};
 
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
     using Callback = std::function<void()>;
-    virtual ~Tween() = default;
+    virtual ~Tween() { LeaveLane(); }
     Tween(const Tween&) = delete;
     Tween& operator=(const Tween&) = delete;
 
@@ -58,7 +72,7 @@ public:
     bool IsPlaying() const { return mPlaying && !mKilled && !mComplete; }
     bool IsComplete() const { return mComplete; }
     float Duration(bool includeLoops = true) const;
-    float Elapsed() const { return static_cast<float>(mElapsed); }
+    float Elapsed() const { return static_cast<float>(mLane >= 0 ? TweenLane::Elapsed(*this) : mElapsed); }
     int CompletedLoops() const { return mCompletedLoops; }
     float delay() const { return mDelay; }
     int loops() const { return mLoops; }
@@ -68,8 +82,19 @@ public:
     const Object* target() const { return mTargetRaw; }
     bool IsNested() const { return mNested; }
 
+    // Frame steps summed in doubles land a hair short of the end; this counts as there.
+    static constexpr double kEndSlack = 1e-6;
+
     // The manager's step for a top-level tween.
     void Step(double scaledDt, double unscaledDt);
+    // Running between loop ends with nothing to call each frame: a lane may step it.
+    bool LaneReady() const {
+        return mLane < 0 && mStarted && mPlaying && !mKilled && !mComplete && !mNested && !(mDelayLeft > 0) &&
+               !mOnUpdate && !mCurve && mDuration > 0;
+    }
+    // Hands the tween to the lane of its value type (value tweens only).
+    virtual void JoinLane() {}
+    bool InLane() const { return mLane >= 0; }
 
 protected:
     explicit Tween(float duration);
@@ -87,8 +112,14 @@ protected:
     float mDuration;
     bool mStarted = false;
 
+    void LeaveLane() const {
+        if (mLane >= 0) TweenLane::Leave(*this);
+    }
+
 private:
     friend class Sequence;
+    friend class TweenLane;
+    friend struct TweenSet;
     bool TargetGone() const;
     // Shows the state `elapsed` seconds past the delay, firing the callbacks it crosses.
     void Render(double elapsed);
@@ -109,8 +140,10 @@ private:
     Callback mOnStart, mOnUpdate, mOnStepComplete, mOnComplete, mOnKill;
 
     bool mPlaying = true, mKilled = false, mComplete = false, mNested = false;
-    double mDelayLeft = 0, mElapsed = 0, mLoopTime = 0;
+    mutable double mElapsed = 0;
+    double mDelayLeft = 0, mLoopTime = 0;
     int mCompletedLoops = 0;
+    mutable int mLane = -1;  // the lane's record (kind and index), -1 when none
 };
 
 // Eased value between two ends; the ends are returned exactly.
@@ -134,12 +167,14 @@ public:
 
     // The changes rewind the tween (it keeps playing); a negative duration keeps the current one.
     void ChangeValues(T start, T end, float duration = -1) {
+        LeaveLane();
         mStart = start;
         mHasStart = true;
         mEnd = end;
         Changed(duration);
     }
     void ChangeStartValue(T start, float duration = -1) {
+        LeaveLane();
         mStart = start;
         mHasStart = true;
         Changed(duration);
@@ -147,6 +182,7 @@ public:
     // snapStartValue: the new start is the value the target has now.
     void ChangeEndValue(T end, bool snapStartValue) { ChangeEndValue(end, -1, snapStartValue); }
     void ChangeEndValue(T end, float duration = -1, bool snapStartValue = false) {
+        LeaveLane();
         mEnd = end;
         if (snapStartValue) {
             mStart = mGet();
@@ -156,6 +192,7 @@ public:
     }
     // Starts from `start` instead of the value read when the tween starts.
     ValueTween& From(T start) {
+        LeaveLane();
         mStart = start;
         mHasStart = true;
         return *this;
@@ -169,6 +206,7 @@ protected:
         mHasStart = true;
     }
     void Apply(float e, int) override { mSet(TweenLerp(mStart, mEnd, e)); }
+    void JoinLane() override { TweenLane::Join(*this, mStart, mEnd, mSet); }
 
 private:
     void Changed(float duration) {

@@ -215,3 +215,53 @@ TEST_F(TweenTest, PathAndVectorTweens) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tween with an update callback is stepped on its own every frame; one without runs in a lane between loop
+// ends. Both must show the same values, across loops and changes made while running.
+TEST_F(TweenTest, LaneSteppedTweensMatchTweensSteppedOnTheirOwn) {
+    struct Case {
+        const char* name;
+        Ease ease;
+        int loops;
+        LoopType type;
+        double dt;
+    };
+    const Case cases[] = {
+        {"out quad once", Ease::OutQuad, 1, LoopType::Restart, 1.0 / 60},
+        {"linear yoyo", Ease::Linear, 4, LoopType::Yoyo, 1.0 / 30},
+        {"in-out quad forever", Ease::InOutQuad, -1, LoopType::Restart, 0.07},
+        {"out back yoyo (through its function)", Ease::OutBack, 3, LoopType::Yoyo, 1.0 / 60},
+    };
+    for (const Case& c : cases) {
+        float own = 0, lane = 0;
+        int ownDone = 0, laneDone = 0;
+        auto a = Tweens::To([&] { return own; }, [&](float v) { own = v; }, 10, 0.8f);
+        auto b = Tweens::To([&] { return lane; }, [&](float v) { lane = v; }, 10, 0.8f);
+        for (auto* t : {a.get(), b.get()}) t->SetEase(c.ease).SetLoops(c.loops, c.type).SetAutoKill(false);
+        a->OnUpdate([] {});
+        a->OnComplete([&] { ++ownDone; });
+        b->OnComplete([&] { ++laneDone; });
+        for (int frame = 0; frame < 160; ++frame) {
+            if (frame == 20) a->Pause(), b->Pause();
+            if (frame == 30) a->Play(), b->Play();
+            if (frame == 50) a->ChangeEndValue(-5, true), b->ChangeEndValue(-5, true);
+            if (frame == 70) a->Goto(0.3f, true), b->Goto(0.3f, true);
+            if (frame == 90) a->Restart(), b->Restart();
+            RunFrames(1, c.dt);
+            ASSERT_EQ(lane, own) << c.name << " frame " << frame;
+            ASSERT_EQ(b->Elapsed(), a->Elapsed()) << c.name << " frame " << frame;
+            if (frame == 40) {
+                EXPECT_TRUE(b->InLane()) << c.name;
+                EXPECT_FALSE(a->InLane()) << c.name;
+            }
+        }
+        EXPECT_EQ(laneDone, ownDone) << c.name;
+        EXPECT_EQ(b->IsComplete(), a->IsComplete()) << c.name;
+        a->Kill();
+        b->Kill();
+    }
+}
+
+}  // namespace
