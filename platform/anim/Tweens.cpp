@@ -30,6 +30,8 @@ template <class T>
 struct Lane {
     std::vector<LaneRecord<T>> records;
     size_t holes = 0;
+    // In a step: records stepped so far, and the count before it (later ones joined after stepping).
+    size_t visited = 0, before = 0;
 };
 
 // The tweens of one world. Owned by the world's tween hook, so it ends with the world.
@@ -42,8 +44,9 @@ struct TweenSet {
     };
     std::vector<Entry> active;
     std::vector<TweenPtr> added;
-    // Entries not in a lane (rebuilt when a tween joins or leaves one), and those that left during this step.
-    std::vector<size_t> own, skipped;
+    // Entries not in a lane (rebuilt when a tween joins or leaves one); those that left a lane during this step
+    // after it stepped them (not stepped again) and before (stepped on their own after the lanes).
+    std::vector<size_t> own, skipped, late;
     bool ownStale = true;
     bool stepping = false, dirty = false;
     World* world = nullptr;
@@ -127,9 +130,11 @@ struct TweenSet {
         Entry& e = active[r.entry];
         e.lane = -1;
         ownStale = true;
-        if (stepping) {
+        if (stepping && (index < lane.visited || index >= lane.before)) {
             e.skip = true;
             skipped.push_back(r.entry);
+        } else if (stepping) {
+            late.push_back(r.entry);
         }
     }
 
@@ -158,6 +163,7 @@ struct TweenSet {
     void StepLane(Lane<T>& lane, double dt, double udt) {
         const size_t n = lane.records.size();
         for (size_t i = 0; i < n; ++i) {
+            lane.visited = i + 1;
             LaneRecord<T>& r = lane.records[i];
             if (!r.owner) continue;
             const double el = r.elapsed + (r.unscaled ? udt : dt);
@@ -202,16 +208,25 @@ struct TweenSet {
         const TimeState& ts = world->time();
         stepping = true;
         // Tweens made by callbacks wait for the next frame (they are not in `own` yet).
-        ForEachLane([&](auto& lane) { StepLane(lane, ts.deltaTime, ts.unscaledDeltaTime); });
-        const size_t n = own.size();
-        for (size_t k = 0; k < n; ++k) {
-            const size_t i = own[k];
+        ForEachLane([&](auto& lane) {
+            lane.visited = 0;
+            lane.before = lane.records.size();
+        });
+        ForEachLane([&](auto& lane) {
+            StepLane(lane, ts.deltaTime, ts.unscaledDeltaTime);
+            lane.visited = lane.records.size();
+        });
+        auto stepOwn = [&](size_t i) {
             Entry& e = active[i];
-            if (e.lane >= 0 || e.dead || e.skip) continue;
+            if (e.lane >= 0 || e.dead || e.skip) return;
             Tween* t = e.tween.get();
             if (t->IsActive()) CallLogged([&] { t->Step(ts.deltaTime, ts.unscaledDeltaTime); });
             Settle(*t, i);
-        }
+        };
+        const size_t n = own.size();
+        for (size_t k = 0; k < n; ++k) stepOwn(own[k]);
+        for (size_t k = 0; k < late.size(); ++k) stepOwn(late[k]);
+        late.clear();
         stepping = false;
         for (size_t i : skipped) active[i].skip = false;
         skipped.clear();

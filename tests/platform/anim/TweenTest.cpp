@@ -262,6 +262,21 @@ TEST_F(TweenTest, LaneSteppedTweensMatchTweensSteppedOnTheirOwn) {
         a->Kill();
         b->Kill();
     }
+
+    // A callback that changes other tweens mid-step: each still steps once in that frame, in a lane or not.
+    float x = 0, own = 0, lane = 0;
+    auto first = Tweens::To([&] { return x; }, [&](float v) { x = v; }, 1, 0.5f);
+    auto a = Tweens::To([&] { return own; }, [&](float v) { own = v; }, 10, 2);
+    auto b = Tweens::To([&] { return lane; }, [&](float v) { lane = v; }, 10, 2);
+    a->OnUpdate([] {});
+    first->SetEase(Ease::Linear).OnComplete([&] {
+        a->ChangeEndValue(-10, true);
+        b->ChangeEndValue(-10, true);
+    });
+    for (int frame = 0; frame < 60; ++frame) {
+        RunFrames(1, 1.0 / 30);
+        ASSERT_EQ(lane, own) << "frame " << frame;
+    }
 }
 
 }  // namespace
