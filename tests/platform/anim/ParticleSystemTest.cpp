@@ -62,6 +62,8 @@ TEST_F(ParticleSystemTest, EmissionFollowsRateLifetimeDurationAndLimits) {
         {"rate zero", 0, 0.5f, 5, 0, true, true, 1000, 1, 0},
         {"max particles", 16, 0.5f, 5, 0, true, true, 3, 1, 3},
         {"a very long step", 16, 0.5f, 5, 0, true, true, 1000, 1e6f, 8},
+        {"a zero-length cycle loops at its shortest", 16, 0.5f, 0, 0, true, true, 1000, 2, 8},
+        {"negative rate and lifetime emit nothing", -16, -1, 5, 0, true, true, 1000, 1, 0},
     };
     for (const Case& c : cases) {
         ParticleSystem* ps = Emitter(0, 0, Color::white());
