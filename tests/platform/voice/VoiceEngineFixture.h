@@ -2,7 +2,6 @@
 // A world on a manual clock, a voice room server and an engine whose capture follows the world's clock; frames
 // run with a short real sleep so the socket I/O keeps up.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "platform/voice/MicSignal.h"
 #include "platform/voice/VoiceEngine.h"
 #include "support/EngineFixture.h"
+#include "support/ToneWav.h"
 #include "support/peers/VoiceRoomPeer.h"
 
 namespace VoiceTest {
@@ -86,20 +86,7 @@ inline double Rms(const std::vector<float>& x, size_t from = 0) {
     return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
 }
 
-// A 16 kHz mono 16-bit WAV of a tone.
-inline void WriteToneWav(const std::string& path, double seconds, double hz = 440, double amplitude = 0.5) {
-    SF_INFO info{};
-    info.samplerate = 16000;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    std::vector<short> s(static_cast<size_t>(seconds * 16000));
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<short>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * static_cast<double>(i) / 16000)));
-    sf_write_short(f, s.data(), static_cast<sf_count_t>(s.size()));
-    sf_close(f);
-}
+using TestSupport::WriteToneWav;
 
 class VoiceEngineFixture : public TestSupport::EngineFixture {
 protected:
