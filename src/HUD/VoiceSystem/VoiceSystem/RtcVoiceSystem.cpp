@@ -1,5 +1,6 @@
 #include "HUD/VoiceSystem/VoiceSystem/RtcVoiceSystem.h"
 
+#include "BaseFrame/Common/AppSettings.h"
 #include "HUD/VoiceSystem/VoiceTranslateRealtime/VoiceTranslateRealTime.h"
 #include "platform/core/Debug.h"
 
@@ -16,12 +17,29 @@ const char* TrueFalse(bool v) { return v ? "True" : "False"; }
 
 RtcVoiceSystem::~RtcVoiceSystem() { ReleaseEngine(); }
 
+EngineSettings RtcVoiceSystem::SettingsFromApp() {
+    EngineSettings s = RtcEngine::DefaultSettings();
+    if (auto url = AppSettings::GetValue(kServerSetting); url && !url->empty()) s.serverUrl = *url;
+    if (auto mic = AppSettings::GetValue(kMicSetting); mic && !mic->empty()) {
+        if (*mic == "tone") {
+            s.mic.kind = MicSource::Kind::Tone;
+        } else if (*mic == "noise") {
+            s.mic.kind = MicSource::Kind::Noise;
+        } else {
+            s.mic.kind = MicSource::Kind::Wav;
+            s.mic.wavPath = *mic;
+        }
+    }
+    return s;
+}
+
 std::string RtcVoiceSystem::GetVersion() { return _rtcEngine ? _rtcEngine->GetVersion() : ""; }
 
 int RtcVoiceSystem::Init(const std::string& appId, LuaBehaviour* lua) {
     // A second Init replaces the live engine.
     ReleaseEngine();
     SetLuaBehaviour(lua);
+    RtcEngine::SetDefaultSettings(SettingsFromApp());
     _rtcEngine = sCreateEngine ? sCreateEngine() : RtcEngine::Create();
     EngineContext context;
     context.appId = appId;

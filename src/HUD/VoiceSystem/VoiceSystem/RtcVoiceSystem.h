@@ -14,6 +14,11 @@ class RtcVoiceSystem : public VoiceSystem {
 public:
     // Makes the engine (tests put a probe here); empty: the platform engine.
     static inline std::function<std::shared_ptr<Engine::Voice::RtcEngine>()> sCreateEngine;
+    // Settings read by Init: the voice room server's address, and the microphone ("tone", "noise" or a WAV file).
+    static constexpr const char* kServerSetting = "voiceRoomServer";
+    static constexpr const char* kMicSetting = "voiceMic";
+    // The engine settings with the run's settings over them.
+    static Engine::Voice::EngineSettings SettingsFromApp();
 
     ~RtcVoiceSystem() override;
 
