@@ -8,6 +8,7 @@
 #include "BaseFrame/Common/AppSettings.h"
 #include "BaseFrame/Common/DateTime.h"
 #include "HUD/Common/Net/Socket/WebSocket.h"
+#include "HUD/VoiceSystem/VoiceTranslateRealtime/TranscriptionReply.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/lua/Lua.h"
@@ -208,23 +209,13 @@ void VoiceTranslateRealTime::OnRecv(const WebSocket* socket, const std::string& 
     if (mLink->webSocket.load().get() != socket) return;
     Engine::Debug::Log("【语音识别】接收消息:" + text);
     try {
-        const auto j = nlohmann::json::parse(text, nullptr, false);
-        if (!j.is_object()) return;
-        const auto header = j.find("header");
-        if (header == j.end() || !header->is_object()) return;
-        const auto name = header->find("name");
-        if (name == header->end() || !name->is_string()) return;
-        if (*name == "TranscriptionStarted") {
+        const auto reply = TranscriptionReply::Parse(text);
+        if (!reply) return;
+        if (reply->name == "TranscriptionStarted") {
             mLink->serverReady = true;
-        } else if (*name == "SentenceEnd") {
-            std::optional<std::string> result;
-            const auto payload = j.find("payload");
-            if (payload != j.end() && payload->is_object()) {
-                const auto r = payload->find("result");
-                if (r != payload->end() && r->is_string()) result = r->get<std::string>();
-            }
-            Engine::Debug::Log("【语音识别】结果:" + result.value_or(""));
-            if (LuaBehaviour* lua = _luaBehaviour.get()) lua->CallLua("PullResult", result);
+        } else if (reply->name == "SentenceEnd") {
+            Engine::Debug::Log("【语音识别】结果:" + reply->result.value_or(""));
+            if (LuaBehaviour* lua = _luaBehaviour.get()) lua->CallLua("PullResult", reply->result);
         }
     } catch (const Engine::Lua::LuaError& e) {
         Engine::Debug::LogException(e);
