@@ -15,6 +15,8 @@
 #include <set>
 #include <thread>
 
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/StreamingSource.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
 #include "platform/net/WebSocketClient.h"
@@ -134,6 +136,7 @@ struct RtcEngine::State {
     std::mutex echoMutex;
     std::deque<float> playback;  // the mix heard locally (16 kHz), under playbackMutex
     long long playbackTaken = 0;  // samples handed out before the deque's front
+    std::unique_ptr<StreamingSource> stream;  // with an open audio system the mix plays there
     std::mutex playbackMutex;
 
     // Capture thread.
@@ -184,6 +187,7 @@ struct RtcEngine::State {
     void ReportStats(double now);
     void MixingTick(double now);
     void CaptureLoop();
+    void PlayOut();
     void DropRemote(std::uint32_t uid, UserOfflineReason reason);
     RemoteUser& Remote(std::uint32_t uid);
     void SendSubscription(std::uint32_t uid, bool mute) {
@@ -244,6 +248,7 @@ void RtcEngine::Release() {
     s.observer = nullptr;
     s.handler = nullptr;
     s.CloseSocket();
+    s.stream.reset();
     if (s.world && World::Current() == s.world) s.world->RemoveHook(s.hook);
     s.remotes.clear();
     s.initialized = false;
@@ -641,6 +646,7 @@ void RtcEngine::Pump() {
     s.clockNow = s.Now();
     s.captureWake.notify_all();
     s.Tick();
+    s.PlayOut();
     std::deque<std::function<void(IEventHandler&)>> events;
     {
         std::lock_guard lock(s.eventMutex);
@@ -980,6 +986,19 @@ void RtcEngine::State::Tick() {
     }
     if (volumeIntervalMs > 0 && (now - lastVolume) * 1000.0 >= volumeIntervalMs - 1e-6) IndicateVolumes(now);
     if (now - lastStats >= kStatsInterval) ReportStats(now);
+}
+
+void RtcEngine::State::PlayOut() {
+    if (!stream && AudioSystem::Current()) stream = std::make_unique<StreamingSource>(16000);
+    if (!stream || !stream->Active()) return;
+    std::vector<float> out;
+    {
+        std::lock_guard lock(playbackMutex);
+        out.assign(playback.begin(), playback.end());
+        playbackTaken += static_cast<long long>(out.size());
+        playback.clear();
+    }
+    stream->Queue(out.data(), out.size());
 }
 
 void RtcEngine::State::IndicateVolumes(double now) {

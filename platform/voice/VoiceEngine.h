@@ -215,7 +215,8 @@ public:
     ConnectionState GetConnectionState() const;
     bool IsCapturing() const { return mCapturing.load(); }
     long long CapturedFrames() const { return mCapturedFrames.load(); }
-    // The remote mix played so far (16 kHz mono), and how much of it is buffered ahead.
+    // The remote mix (16 kHz mono) not handed out yet. With an open AudioSystem it plays through a streaming
+    // source instead (in the frame it arrives), and this stays empty.
     std::vector<float> TakePlayback();
     // Server message parser (fuzzing): false for text it does not understand.
     static bool ParseServerMessage(const std::string& text);

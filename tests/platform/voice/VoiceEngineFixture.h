@@ -13,6 +13,8 @@
 
 #include "platform/voice/MicSignal.h"
 #include "platform/voice/VoiceEngine.h"
+#include "platform/audio/AudioSystem.h"
+#include "support/AudioSignals.h"
 #include "support/EngineFixture.h"
 #include "support/ToneWav.h"
 #include "support/peers/VoiceRoomPeer.h"

@@ -254,3 +254,42 @@ TEST_F(VoiceEngineFixture, OutageReportsLostThenReconnects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VoiceEngineFixture, RemoteToneInTheLoopbackRender) {
+    Engine::AudioOptions ao;
+    ao.capture = true;
+    auto audio = Engine::AudioSystem::Open(ao);
+    JoinWithRemote();
+    MicSource tone;
+    tone.amplitude = 0.5;
+    struct Case { const char* what; int play; int user; bool mute; double ratio; };
+    const Case cases[] = {
+        {"unchanged", 100, 100, false, 1.0},
+        {"playback half", 50, 100, false, 0.5},
+        {"user half", 100, 50, false, 0.5},
+        {"muted", 100, 100, true, 0.0},
+    };
+    double reference = 0;
+    for (const auto& c : cases) {
+        engine->AdjustPlaybackSignalVolume(c.play);
+        engine->AdjustUserPlaybackSignalVolume(2001, c.user);
+        engine->MuteRemoteAudioStream(2001, c.mute);
+        Advance(0.1);
+        audio->ClearCapture();
+        room->Speak(kChannel, 2001, tone, 60);
+        Advance(1.5);
+        const auto left = TestSupport::Left(audio->Captured(), 14400, 43200);
+        const double rms = TestSupport::Rms(left);
+        if (reference == 0) {
+            reference = rms;
+            EXPECT_GT(rms, 0.1) << "the tone is heard";
+        }
+        EXPECT_NEAR(rms / reference, c.ratio, 0.08) << c.what;
+    }
+    EXPECT_TRUE(engine->TakePlayback().empty()) << "the mix went to the device";
+    engine->Release();
+}
+
+}  // namespace
