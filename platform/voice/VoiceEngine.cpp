@@ -75,7 +75,7 @@ struct RemoteUser {
 struct Mixing {
     bool active = false;
     AudioMixingState state = AudioMixingState::Stopped;
-    std::vector<float> samples;  // 16 kHz mono
+    std::shared_ptr<const std::vector<float>> samples;  // 16 kHz mono
     int durationMs = 0;
     int cycle = 1;
     bool loopback = false;
@@ -83,6 +83,8 @@ struct Mixing {
     double basePosMs = 0;   // position (over all loops) when playing last started
     double startedAt = 0;   // world time of that start
     double lastPositionEvent = 0;
+    long long localDone = 0;  // samples (over all loops) added to the local playback
+    long long localWrite = 0; // where the next ones go on the playback timeline
     double PlayedMs(double now) const {
         return state == AudioMixingState::Playing ? basePosMs + (now - startedAt) * 1000.0 : basePosMs;
     }
@@ -151,6 +153,11 @@ struct RtcEngine::State {
     std::atomic<int> samplesPerCall{16384};
     std::atomic<double> localRms{0};
     std::atomic<double> clockNow{0};  // the world's time at the last Pump
+    // The mixed file as the capture thread adds it to the sent stream.
+    std::atomic<std::shared_ptr<const std::vector<float>>> mixTrack;
+    std::atomic<bool> mixSend{false};
+    std::atomic<long long> mixCursor{0};
+    std::atomic<float> mixGain{1};
     std::mutex channelMutex;
     std::string captureChannel;
 
@@ -188,6 +195,7 @@ struct RtcEngine::State {
     void MixingTick(double now);
     void CaptureLoop();
     void PlayOut();
+    void SyncMix();
     void DropRemote(std::uint32_t uid, UserOfflineReason reason);
     RemoteUser& Remote(std::uint32_t uid);
     void SendSubscription(std::uint32_t uid, bool mute) {
@@ -542,15 +550,16 @@ int RtcEngine::StartAudioMixing(const std::string& filePath, bool loopback, int 
     // Down to mono, then to 16 kHz by nearest sample.
     const double step = static_cast<double>(info.samplerate) / 16000.0;
     const auto outFrames = static_cast<size_t>(static_cast<double>(info.frames) / step);
-    m.samples.resize(outFrames);
+    auto samples = std::make_shared<std::vector<float>>(outFrames);
     for (size_t i = 0; i < outFrames; ++i) {
         const auto src = std::min(static_cast<size_t>(static_cast<double>(i) * step), static_cast<size_t>(info.frames - 1));
         float sum = 0;
         for (int c = 0; c < info.channels; ++c) sum += raw[src * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
-        m.samples[i] = sum / static_cast<float>(info.channels);
+        (*samples)[i] = sum / static_cast<float>(info.channels);
     }
+    m.samples = samples;
     m.durationMs = static_cast<int>(info.frames * 1000 / std::max(1, info.samplerate));
-    if (m.durationMs <= 0) {
+    if (m.durationMs <= 0 || samples->empty()) {
         m.state = AudioMixingState::Failed;
         s.Queue([](IEventHandler& h) { h.OnAudioMixingStateChanged(AudioMixingState::Failed, AudioMixingReason::CanNotOpen); });
         return 0;
@@ -562,6 +571,8 @@ int RtcEngine::StartAudioMixing(const std::string& filePath, bool loopback, int 
     m.startedAt = s.Now();
     m.lastPositionEvent = s.Now();
     m.state = AudioMixingState::Playing;
+    s.mixTrack = m.samples;
+    s.SyncMix();
     s.Queue([](IEventHandler& h) { h.OnAudioMixingStateChanged(AudioMixingState::Playing, AudioMixingReason::StartedByUser); });
     return 0;
 }
@@ -572,6 +583,7 @@ int RtcEngine::StopAudioMixing() {
     if (!m.active) return 0;
     m.active = false;
     m.state = AudioMixingState::Stopped;
+    mState->SyncMix();
     mState->Queue([](IEventHandler& h) { h.OnAudioMixingStateChanged(AudioMixingState::Stopped, AudioMixingReason::StoppedByUser); });
     return 0;
 }
@@ -582,6 +594,7 @@ int RtcEngine::PauseAudioMixing() {
     if (!m.active || m.state != AudioMixingState::Playing) return R(ErrorCode::Refused);
     m.basePosMs = m.PlayedMs(mState->Now());
     m.state = AudioMixingState::Paused;
+    mState->SyncMix();
     mState->Queue([](IEventHandler& h) { h.OnAudioMixingStateChanged(AudioMixingState::Paused, AudioMixingReason::PausedByUser); });
     return 0;
 }
@@ -592,6 +605,7 @@ int RtcEngine::ResumeAudioMixing() {
     if (!m.active || m.state != AudioMixingState::Paused) return R(ErrorCode::Refused);
     m.startedAt = mState->Now();
     m.state = AudioMixingState::Playing;
+    mState->SyncMix();
     mState->Queue([](IEventHandler& h) { h.OnAudioMixingStateChanged(AudioMixingState::Playing, AudioMixingReason::ResumedByUser); });
     return 0;
 }
@@ -600,6 +614,7 @@ int RtcEngine::AdjustAudioMixingVolume(int volume) {
     VOICE_REQUIRE_INIT();
     if (volume < 0 || volume > 100) return R(ErrorCode::InvalidArgument);
     mState->mixing.volume = volume;
+    mState->SyncMix();
     return 0;
 }
 
@@ -625,6 +640,7 @@ int RtcEngine::SetAudioMixingPosition(int positionMs) {
     const double loopStart = std::floor(played / m.durationMs) * m.durationMs;
     m.basePosMs = loopStart + positionMs;
     m.startedAt = now;
+    mState->SyncMix();
     return 0;
 }
 
@@ -988,6 +1004,16 @@ void RtcEngine::State::Tick() {
     if (now - lastStats >= kStatsInterval) ReportStats(now);
 }
 
+void RtcEngine::State::SyncMix() {
+    const Mixing& m = mixing;
+    const double played = m.PlayedMs(Now());
+    mixing.localDone = static_cast<long long>(played * 16.0);
+    mixGain = static_cast<float>(m.volume / 100.0);
+    if (m.samples && !m.samples->empty())
+        mixCursor = static_cast<long long>(played * 16.0) % static_cast<long long>(m.samples->size());
+    mixSend = m.active && m.state == AudioMixingState::Playing && !m.loopback;
+}
+
 void RtcEngine::State::PlayOut() {
     if (!stream && AudioSystem::Current()) stream = std::make_unique<StreamingSource>(16000);
     if (!stream || !stream->Active()) return;
@@ -1038,10 +1064,28 @@ void RtcEngine::State::MixingTick(double now) {
     if (m.cycle > 0 && played >= static_cast<double>(m.durationMs) * m.cycle) {
         m.active = false;
         m.state = AudioMixingState::Finished;
+        SyncMix();
         Queue([](IEventHandler& h) {
             h.OnAudioMixingStateChanged(AudioMixingState::Finished, AudioMixingReason::AllLoopsCompleted);
         });
         return;
+    }
+    // The file's samples up to the clock's position go to the local playback.
+    const auto target = static_cast<long long>(played * 16.0);
+    if (target > m.localDone && m.samples) {
+        const auto& track = *m.samples;
+        const float gain = static_cast<float>(m.volume / 100.0 * playbackVolume / 100.0);
+        std::lock_guard lock(playbackMutex);
+        m.localWrite = std::max(m.localWrite, playbackTaken);
+        const auto at = static_cast<size_t>(m.localWrite - playbackTaken);
+        const auto n = static_cast<size_t>(target - m.localDone);
+        if (playback.size() < at + n) playback.resize(at + n, 0.0f);
+        for (size_t k = 0; k < n; ++k) {
+            const float v = track[static_cast<size_t>(m.localDone + static_cast<long long>(k)) % track.size()];
+            playback[at + k] = std::clamp(playback[at + k] + v * gain, -1.0f, 1.0f);
+        }
+        m.localWrite += static_cast<long long>(n);
+        m.localDone = target;
     }
     if (now - m.lastPositionEvent >= kMixingPositionInterval) {
         m.lastPositionEvent = now;
@@ -1091,6 +1135,18 @@ void RtcEngine::State::CaptureLoop() {
             const double scaled = std::clamp(std::lround(v * gain), -32768L, 32767L);
             v = static_cast<std::int16_t>(scaled);
             sum += (scaled / 32768.0) * (scaled / 32768.0);
+        }
+        if (mixSend) {
+            // The mixed file joins the sent stream (not the observer frames' microphone level).
+            if (auto track = mixTrack.load(); track && !track->empty()) {
+                const long long at = mixCursor.fetch_add(kFrameSamples);
+                const float g = mixGain.load();
+                for (int i = 0; i < kFrameSamples; ++i) {
+                    const float v = (*track)[static_cast<size_t>(at + i) % track->size()];
+                    frame[static_cast<size_t>(i)] = static_cast<std::int16_t>(
+                        std::clamp(std::lround(frame[static_cast<size_t>(i)] + v * g * 32767.0f), -32768L, 32767L));
+                }
+            }
         }
         const double rms = std::sqrt(sum / kFrameSamples);
         double prev = localRms.load();

@@ -293,3 +293,47 @@ TEST_F(VoiceEngineFixture, RemoteToneInTheLoopbackRender) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second engine in the room hears what the first one sends.
+TEST_F(VoiceEngineFixture, MixedFileJoinsTheSentStreamUnlessKeptLocal) {
+    auto settings = RtcEngine::DefaultSettings();
+    settings.mic.amplitude = 0;  // a silent microphone: only the file is heard
+    RtcEngine::SetDefaultSettings(settings);
+    const std::string wav = (dir->path() / "mix.wav").string();
+    WriteToneWav(wav, 1, 440, 0.5);
+    MakeEngine();
+    Join();
+    Publish();
+    Recorder heard;
+    auto listener = RtcEngine::Create();
+    ASSERT_EQ(listener->Initialize({"app", ChannelProfile::LiveBroadcasting, AudioScenario::GameStreaming, -1}), 0);
+    listener->EnableAudio();
+    listener->RegisterEventHandler(&heard);
+    ASSERT_EQ(listener->JoinChannel(kToken, kChannel, "", 0), 0);
+    ASSERT_TRUE(Pump([&] { return heard.Has("userJoined "); }));
+    struct Case { const char* what; bool loopback; double remote; };
+    const Case cases[] = {{"sent", false, 0.5 / std::sqrt(2.0)}, {"kept local", true, 0}};
+    for (const auto& c : cases) {
+        engine->TakePlayback();
+        listener->TakePlayback();
+        ASSERT_EQ(engine->StartAudioMixing(wav, c.loopback, -1, 0), 0);
+        Advance(1.2);
+        const auto local = engine->TakePlayback();
+        ASSERT_GE(local.size(), 16000u) << c.what;
+        EXPECT_NEAR(Rms(local), 0.5 / std::sqrt(2.0), 0.03) << c.what << ": local playback";
+        std::vector<float> remote;
+        Pump([&] {
+            auto more = listener->TakePlayback();
+            remote.insert(remote.end(), more.begin(), more.end());
+            return remote.size() >= 16000;
+        }, 2);
+        ASSERT_GE(remote.size(), 16000u) << c.what;
+        EXPECT_NEAR(Rms(remote, 3200), c.remote, 0.05) << c.what << ": what the room hears";
+        engine->StopAudioMixing();
+    }
+    listener->Release();
+}
+
+}  // namespace
