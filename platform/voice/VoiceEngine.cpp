@@ -15,6 +15,9 @@
 #include <set>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/StreamingSource.h"
 #include "platform/core/Debug.h"
@@ -158,6 +161,8 @@ struct RtcEngine::State {
     std::atomic<bool> mixSend{false};
     std::atomic<long long> mixCursor{0};
     std::atomic<float> mixGain{1};
+    std::atomic<bool> hasCpuClock{false};
+    clockid_t cpuClock{};
     std::mutex channelMutex;
     std::string captureChannel;
 
@@ -646,6 +651,12 @@ int RtcEngine::SetAudioMixingPosition(int positionMs) {
 
 ConnectionState RtcEngine::GetConnectionState() const { return mState->connState; }
 
+double RtcEngine::CaptureCpuSeconds() const {
+    timespec t{};
+    if (!mState->hasCpuClock || mReleased || clock_gettime(mState->cpuClock, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 std::vector<float> RtcEngine::TakePlayback() {
     std::lock_guard lock(mState->playbackMutex);
     std::vector<float> out(mState->playback.begin(), mState->playback.end());
@@ -1095,6 +1106,7 @@ void RtcEngine::State::MixingTick(double now) {
 }
 
 void RtcEngine::State::CaptureLoop() {
+    if (pthread_getcpuclockid(pthread_self(), &cpuClock) == 0) hasCpuClock = true;
     int err = 0;
     OpusEncoder* encoder = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
     if (encoder) opus_encoder_ctl(encoder, OPUS_SET_BITRATE(24000));

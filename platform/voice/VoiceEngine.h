@@ -215,6 +215,8 @@ public:
     ConnectionState GetConnectionState() const;
     bool IsCapturing() const { return mCapturing.load(); }
     long long CapturedFrames() const { return mCapturedFrames.load(); }
+    // CPU time the capture thread has used (seconds).
+    double CaptureCpuSeconds() const;
     // The remote mix (16 kHz mono) not handed out yet. With an open AudioSystem it plays through a streaming
     // source instead (in the frame it arrives), and this stays empty.
     std::vector<float> TakePlayback();
