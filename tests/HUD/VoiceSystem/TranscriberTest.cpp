@@ -7,6 +7,8 @@
 #include "VoiceFixture.h"
 #include "HUD/Common/Net/Socket/WebSocket.h"
 #include "platform/core/Application.h"
+#include "platform/net/HttpClient.h"
+#include "support/peers/TestCa.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/storage/ProtectedStore.h"
 
@@ -241,6 +243,28 @@ TEST_F(TranscriberTest, EndToEndFromTheMicrophoneToTheScript) {
         if (!m.text) {
             EXPECT_EQ(m.data.size(), 32768u);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The gateway over wss, its certificate checked against a test CA.
+TEST_F(TranscriberTest, SecureGateway) {
+    const auto ca = TestSupport::Peers::TestCa::Make(dir->path() / "ca");
+    TestSupport::Peers::GatewayPeer::Options o;
+    o.token = kGatewayToken;
+    o.appKey = kKey;
+    o.certFile = ca.certFile;
+    o.keyFile = ca.keyFile;
+    TestSupport::Peers::GatewayPeer secure(o);
+    Engine::Net::HttpClient::SetCaFile(ca.caFile.string());
+    Tarvik::AppSettings::SetValue(std::string(VoiceTranslateRealTime::kGatewaySetting), secure.Base("localhost"));
+    SetToken();
+    Streaming();
+    EXPECT_EQ(secure.Texts().size(), 1u);
+    Run("vt:Stop()");
+    Engine::Net::HttpClient::SetCaFile("");
 }
 
 }  // namespace

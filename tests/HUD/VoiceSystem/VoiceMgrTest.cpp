@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "HUD/VoiceSystem/ChatAudioSystem/ChatAudioMgr.h"
 #include "VoiceFixture.h"
+#include "platform/core/Application.h"
 
 using namespace VoiceTest;
 using namespace Engine::Voice;
@@ -102,6 +104,19 @@ TEST_F(VoiceMgrTest, NotInitialisedAnswersNotAvailable) {
     EXPECT_FALSE(Eval<bool>("return vm.InitState"));
     EXPECT_EQ(Eval<int>("return Host.Tarvik.VoiceSystem.EErrorType.Default"), -999999);
     EXPECT_EQ(Eval<int>("return Host.Tarvik.VoiceSystem.SampleRate * 10 + Host.Tarvik.VoiceSystem.Channel"), 160001);
+}
+
+// A component on an inactive object has not woken; it still answers.
+TEST_F(VoiceMgrTest, ComponentThatHasNotWoken) {
+    auto* go = Engine::GameObject::Create("Asleep");
+    go->SetActive(false);
+    auto* vm = go->AddComponent<Tarvik::VoiceMgr>();
+    EXPECT_EQ(vm->GetVersion(), "");
+    EXPECT_EQ(vm->JoinChannel("t", "c", 1, ""), -999999);
+    auto* chat = go->AddComponent<Tarvik::ChatAudioMgr>();
+    EXPECT_EQ(chat->GetMicVolume(), -1);
+    EXPECT_EQ(chat->GetFilePath(std::string("n")).value_or(""), Engine::Application::persistentDataPath() + "/n.voice");
+    Engine::Object::DestroyImmediate(go);
 }
 
 TEST_F(VoiceMgrTest, MicrophoneThroughTheBridge) {

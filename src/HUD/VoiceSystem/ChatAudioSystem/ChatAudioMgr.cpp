@@ -7,7 +7,7 @@ namespace Tarvik {
 
 void ChatAudioMgr::Awake() {
     Singleton::Awake();
-    mChatAudioSystem = sCreateBackEnd ? sCreateBackEnd() : std::make_unique<ChatAudioSystem>();
+    if (sCreateBackEnd) mChatAudioSystem = sCreateBackEnd();
     mStringBuilder.reserve(100);
     mLocalPath = Engine::Application::persistentDataPath();
 }

@@ -6,6 +6,7 @@
 
 #include "BaseFrame/Common/Singleton.h"
 #include "HUD/VoiceSystem/ChatAudioSystem/ChatAudioSystem.h"
+#include "platform/core/Application.h"
 
 namespace Tarvik {
 
@@ -45,10 +46,11 @@ public:
     std::optional<std::string> GetFilePath(const std::optional<std::string>& fileName);
 
 private:
-    std::unique_ptr<ChatAudioSystem> mChatAudioSystem;
+    // The base until the component wakes (scripts may call an inactive one).
+    std::unique_ptr<ChatAudioSystem> mChatAudioSystem = std::make_unique<ChatAudioSystem>();
     std::string mStringBuilder;
     bool mInitState = false;
-    std::string mLocalPath;
+    std::string mLocalPath = Engine::Application::persistentDataPath();
 };
 
 }  // namespace Tarvik

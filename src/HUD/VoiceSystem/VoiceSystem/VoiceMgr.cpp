@@ -6,10 +6,12 @@ namespace Tarvik {
 
 #define GUARDED(expr) (mInitState ? (expr) : VoiceSystem::kNotAvailable)
 
-void VoiceMgr::Awake() {
-    Singleton::Awake();
-    _voiceSystem = std::make_unique<RtcVoiceSystem>();
-}
+// The back-end is there before the component wakes too (scripts may call an inactive one).
+VoiceMgr::VoiceMgr() : _voiceSystem(std::make_unique<RtcVoiceSystem>()) {}
+
+VoiceMgr::~VoiceMgr() = default;
+
+void VoiceMgr::Awake() { Singleton::Awake(); }
 
 void VoiceMgr::Update() { _voiceSystem->Update(); }
 

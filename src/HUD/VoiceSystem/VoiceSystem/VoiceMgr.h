@@ -12,6 +12,9 @@ namespace Tarvik {
 
 class VoiceMgr : public Singleton<VoiceMgr> {
 public:
+    VoiceMgr();
+    ~VoiceMgr() override;
+
     bool InitState() const { return mInitState; }
     VoiceSystem* BackEnd() const { return _voiceSystem.get(); }
 
