@@ -1,5 +1,5 @@
 // hub serve DIR --port P [--peers]: a static content server on 127.0.0.1 that logs each request; with --peers
-// also TCP and WebSocket echo peers.
+// also TCP and WebSocket echo peers, a voice room server with a remote user speaking and a speech gateway.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +8,54 @@
 
 #include "ContentCommands.h"
 #include "platform/net/ContentServer.h"
+#include "support/peers/GatewayPeer.h"
 #include "support/peers/TcpPeer.h"
+#include "support/peers/VoiceRoomPeer.h"
 #include "support/peers/WebSocketPeer.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
+}  // namespace
+
+namespace {
+
+// The demo's voice room and gateway, with demo credentials of their own; the lines "setting KEY<TAB>VALUE" are
+// the settings a run needs to use them.
+struct VoicePeers {
+    std::unique_ptr<TestSupport::Peers::VoiceRoomPeer> room;
+    std::unique_ptr<TestSupport::Peers::GatewayPeer> gateway;
+};
+
+void StartVoicePeers(VoicePeers& v) {
+    const char* appId = "demo-voice-app";
+    const char* channel = "hub-lobby";
+    const char* token = "demo-channel-token";
+    TestSupport::Peers::VoiceRoomPeer::Options ro;
+    ro.appId = appId;
+    ro.tokens = {{token, 3600}};
+    v.room = std::make_unique<TestSupport::Peers::VoiceRoomPeer>(ro);
+    v.room->AddRemoteUser(channel, 3001);
+    Engine::Voice::MicSource tone;
+    tone.frequency = 330;
+    tone.amplitude = 0.3;
+    v.room->StartSpeaking(channel, 3001, tone);
+    TestSupport::Peers::GatewayPeer::Options go;
+    go.token = "demo-gateway-token";
+    go.appKey = "demo-gateway-key";
+    go.framesPerSentence = 2;
+    v.gateway = std::make_unique<TestSupport::Peers::GatewayPeer>(go);
+    v.gateway->SetResults({std::string("hello from the lobby"), std::string("你好")});
+    std::printf("voice room server %s\n", v.room->Url().c_str());
+    std::printf("speech gateway %s\n", v.gateway->Base().c_str());
+    std::printf("setting voiceRoomServer\t%s\n", v.room->Url().c_str());
+    std::printf("setting voiceTranslateGateway\t%s\n", v.gateway->Base().c_str());
+    std::printf("setting demoVoiceAppId\t%s\nsetting demoVoiceChannel\t%s\nsetting demoVoiceToken\t%s\n", appId, channel,
+                token);
+    std::printf("setting demoTranscribeToken\t%s\nsetting demoTranscribeAppKey\t%s\n", go.token.c_str(),
+                go.appKey.c_str());
+}
+
 }  // namespace
 
 int ServeCommand(const std::vector<std::string>& args) {
@@ -58,11 +100,13 @@ int ServeCommand(const std::vector<std::string>& args) {
     }
     std::unique_ptr<TestSupport::Peers::TcpPeer> tcpPeer;
     std::unique_ptr<TestSupport::Peers::WebSocketPeer> wsPeer;
+    VoicePeers voice;
     if (peers) {
         tcpPeer = std::make_unique<TestSupport::Peers::TcpPeer>();
         wsPeer = std::make_unique<TestSupport::Peers::WebSocketPeer>();
         std::printf("tcp peer %s\n", tcpPeer->Address().c_str());
         std::printf("websocket peer %s\n", wsPeer->Url().c_str());
+        StartVoicePeers(voice);
     }
     std::printf("serving %s on %s\n", dir.c_str(), server.BaseUrl().c_str());
     std::fflush(stdout);

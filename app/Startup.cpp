@@ -18,6 +18,7 @@
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
+#include "HUD/VoiceSystem/VoiceSystemLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
@@ -45,6 +46,7 @@ void RegisterSystem() {
     Tarvik::RegisterFoundationTypes();
     RegisterNetTypes();
     RegisterComponentsTypes();
+    Tarvik::RegisterVoiceTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -72,6 +74,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishNet);
     EasyLuaGlobal::AddPublisher(PublishComponents);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishVoiceSystem);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

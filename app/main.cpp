@@ -55,6 +55,7 @@ void PrintHelp() {
         "  --audio-out FILE write the whole run's sound mix to FILE (16-bit PCM WAV)\n"
         "  --audio-device   play on the machine's sound output instead of rendering offline\n"
         "  --settings FILE  settings for this run (key TAB value per line); credentials go to the protected store\n"
+        "  --mic FILE       the voice microphone: a 16 kHz mono WAV file (or tone, noise)\n"
         "  --size WxH       screen size in pixels (default 1920x1080)\n"
         "  --capture FILE   write the last frame drawn as PNG when the run ends\n"
         "  --help           this text\n"
@@ -90,6 +91,7 @@ struct RunOptions {
     std::filesystem::path data;
     std::string shell;
     std::string settings;
+    std::string mic;
     Engine::RuntimePlatform platform = Engine::RuntimePlatform::Android;
     bool editor = false;
     std::string channel, cdn, answer;
@@ -131,6 +133,7 @@ int Run(const RunOptions& opt) {
     HubApp::RegisterSystem();
     HubApp::StartServices(world.app().platform == Engine::RuntimePlatform::Android, opt.shell);
     if (!opt.settings.empty() && !HubApp::ApplyRunSettings(opt.settings)) return 2;
+    if (!opt.mic.empty()) Tarvik::AppSettings::SetValue(std::string("voiceMic"), opt.mic);
     if (!opt.channel.empty()) Tarvik::AppSettings::SetChannel(opt.channel);
     if (!opt.cdn.empty()) {
         std::string base = opt.cdn;
@@ -229,6 +232,7 @@ int main(int argc, char** argv) {
             else if (a == "--data") opt.data = value("--data");
             else if (a == "--shell") opt.shell = value("--shell");
             else if (a == "--settings") opt.settings = value("--settings");
+            else if (a == "--mic") opt.mic = value("--mic");
             else if (a == "--platform" && Engine::ParseRuntimePlatform(value("--platform"), opt.platform)) {}
             else if (a == "--channel") opt.channel = value("--channel");
             else if (a == "--editor") opt.editor = true;

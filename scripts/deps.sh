@@ -16,6 +16,7 @@ PACKAGES=(
   libstb-dev
   libsndfile1-dev
   libopenal-dev
+  libopus-dev
   libcpp-httplib-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback

@@ -30,6 +30,9 @@ tcp_peer=$(sed -n 's/^tcp peer //p' "$work/serve.out")
 ws_peer=$(sed -n 's/^websocket peer //p' "$work/serve.out")
 echo "== echo peers: tcp $tcp_peer, websocket $ws_peer"
 printf 'demoTcpPeer\t%s\ndemoWebSocketPeer\t%s\n' "$tcp_peer" "$ws_peer" > "$work/settings.txt"
+# The voice room server and speech gateway, with their demo app id, channel token and gateway credentials.
+echo "== voice peers: $(sed -n 's/^voice room server //p' "$work/serve.out"), gateway $(sed -n 's/^speech gateway //p' "$work/serve.out")"
+sed -n 's/^setting //p' "$work/serve.out" >> "$work/settings.txt"
 
 # The object-storage peer (tests/support/s3peer) for the upload demo, and the run's settings file: storage
 # settings and the peer's demo key pair (it goes to the protected store).

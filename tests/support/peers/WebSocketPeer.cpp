@@ -72,7 +72,9 @@ namespace {
 
 // Over bare sockets: raw fault frames are written beside the WebSocket layer, which a timed stream would refuse.
 template <class Stream>
-class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+class Session final : public SessionBase,
+                      public WebSocketPeer::Connection,
+                      public std::enable_shared_from_this<Session<Stream>> {
 public:
     template <class... Args>
     Session(std::shared_ptr<WebSocketPeer::Impl> peer, Args&&... args)
@@ -96,6 +98,11 @@ public:
         if (!mWriting) WriteNext();
     }
 
+    void Send(std::string data, bool text) override { Post({Item::Message, std::move(data), text}); }
+    void Close() override { Post({Item::Close, {}, false}); }
+    void Drop() override { Post({Item::Drop, {}, false}); }
+    const std::string& Target() const override { return mTarget; }
+
     void Stop() override {
         beast::error_code ignored;
         beast::get_lowest_layer(mWs).close(ignored);
@@ -103,15 +110,36 @@ public:
     }
 
 private:
+    void Post(Item item) {
+        auto self = this->shared_from_this();
+        asio::post(mPeer->context, [self, item = std::move(item)]() mutable { self->Push(std::move(item)); });
+    }
+
+    void Refuse() {
+        auto self = this->shared_from_this();
+        auto res = std::make_shared<http::response<http::string_body>>(http::status::forbidden, 11);
+        res->body() = "refused";
+        res->prepare_payload();
+        http::async_write(mWs.next_layer(), *res, [self, res](beast::error_code, size_t) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->mWs).close(ignored);
+            self->End(false);
+        });
+    }
+
     void ReadRequest() {
         auto self = this->shared_from_this();
         http::async_read(mWs.next_layer(), mBuffer, mRequest, [self](beast::error_code ec, size_t) {
             if (ec || !websocket::is_upgrade(self->mRequest)) return self->End(false);
-            self->mPeer->Update([&] { self->mPeer->lastTarget = std::string(self->mRequest.target()); });
+            self->mTarget = std::string(self->mRequest.target());
+            self->mPeer->Update([&] { self->mPeer->lastTarget = self->mTarget; });
+            if (self->mPeer->options.accept && !self->mPeer->options.accept(self->mTarget)) return self->Refuse();
             self->mWs.read_message_max(64 * 1024 * 1024);
             self->mWs.async_accept(self->mRequest, [self](beast::error_code aec) {
                 if (aec) return self->End(false);
                 self->mPeer->Update([&] { ++self->mPeer->connections; });
+                self->mOpen = true;
+                if (self->mPeer->options.onConnect) self->mPeer->options.onConnect(self);
                 self->Read();
             });
         });
@@ -134,7 +162,8 @@ private:
             WebSocketPeer::Message m{beast::buffers_to_string(self->mBuffer.data()), self->mWs.got_text()};
             self->mBuffer.consume(self->mBuffer.size());
             self->mPeer->Update([&] { self->mPeer->received.push_back(m); });
-            if (self->mPeer->options.echo) self->Push({Item::Message, m.data, m.text});
+            if (self->mPeer->options.onMessage) self->mPeer->options.onMessage(self, m);
+            else if (self->mPeer->options.echo) self->Push({Item::Message, m.data, m.text});
             self->Read();
         });
     }
@@ -177,6 +206,7 @@ private:
     void End(bool byClient) {
         if (mEnded) return;
         mEnded = true;
+        if (mOpen && mPeer->options.onEnd) mPeer->options.onEnd(this->shared_from_this());
         mPeer->Update([&] {
             ++mPeer->ended;
             if (byClient) ++mPeer->closedByClient;
@@ -189,8 +219,10 @@ private:
     beast::flat_buffer mBuffer;
     http::request<http::string_body> mRequest;
     std::deque<Item> mWrites;
+    std::string mTarget;
     bool mWriting = false;
     bool mEnded = false;
+    bool mOpen = false;
 };
 
 }  // namespace

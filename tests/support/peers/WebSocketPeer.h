@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +14,25 @@ namespace TestSupport::Peers {
 
 class WebSocketPeer {
 public:
+    struct Message;
+    // One connection, for scripted peers: sends go out in order on the peer thread; safe from any thread.
+    class Connection {
+    public:
+        virtual ~Connection() = default;
+        virtual void Send(std::string data, bool text) = 0;
+        virtual void Close() = 0;
+        virtual void Drop() = 0;
+        virtual const std::string& Target() const = 0;
+    };
     struct Options {
         bool echo = true;          // sends every message back, text as text, binary as binary
         bool slowReader = false;   // pauses 1 ms before each read
         std::filesystem::path certFile, keyFile;  // both set: wss
+        // Scripted peers (peer thread): a false accept refuses the handshake with 403.
+        std::function<bool(const std::string& target)> accept;
+        std::function<void(const std::shared_ptr<Connection>&)> onConnect;
+        std::function<void(const std::shared_ptr<Connection>&, const Message&)> onMessage;
+        std::function<void(const std::shared_ptr<Connection>&)> onEnd;
     };
     struct Message {
         std::string data;
