@@ -14,6 +14,9 @@
 #include "HUD/Common/Net/NetLua.h"
 #include "HUD/Common/Utils/CaptureLua.h"
 #include "HUD/Common/Utils/Kolvo/KolvoToolsLua.h"
+#include "HUD/Games/Zururi/ZururiLua.h"
+#include "CameraShake/CameraShake.h"
+#include "TestDrAnime/TestDrAnime.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
@@ -45,6 +48,10 @@ void RegisterSystem() {
     Tarvik::RegisterFoundationTypes();
     RegisterNetTypes();
     RegisterComponentsTypes();
+    Tarvik::RegisterKolvoTypes();
+    Tarvik::RegisterZururiTypes();
+    RegisterCameraShakeTypes();
+    RegisterTestDrAnimeTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -72,6 +79,9 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishNet);
     EasyLuaGlobal::AddPublisher(PublishComponents);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishZururi);
+    EasyLuaGlobal::AddPublisher(PublishCameraShake);
+    EasyLuaGlobal::AddPublisher(PublishTestDrAnime);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {
