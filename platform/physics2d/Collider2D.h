@@ -34,7 +34,7 @@ protected:
 private:
     friend class Physics2D;
     friend struct PhysicsScene2D;
-    b2Fixture* mFixture = nullptr;
+    std::vector<b2Fixture*> mFixtures;  // one, or one per segment of an edge
     b2Body* mFixtureBody = nullptr;
     b2Body* mStaticBody = nullptr;
     std::vector<float> mSignature;

@@ -75,8 +75,9 @@ struct PhysicsScene2D {
     }
 
     void DropFixture(Collider2D* c) {
-        if (c->mFixture && c->mFixtureBody) c->mFixtureBody->DestroyFixture(c->mFixture);
-        c->mFixture = nullptr;
+        if (c->mFixtureBody)
+            for (b2Fixture* f : c->mFixtures) c->mFixtureBody->DestroyFixture(f);
+        c->mFixtures.clear();
         c->mFixtureBody = nullptr;
         c->mSignature.clear();
     }
@@ -84,7 +85,7 @@ struct PhysicsScene2D {
     void DestroyBody(b2Body* body) {
         for (auto& r : colliders)
             if (Collider2D* c = r.get(); c && c->mFixtureBody == body) {
-                c->mFixture = nullptr;
+                c->mFixtures.clear();
                 c->mFixtureBody = nullptr;
                 c->mSignature.clear();
             }
@@ -171,13 +172,12 @@ struct PhysicsScene2D {
                 }
                 break;
         }
-        if (c->mFixture && c->mFixtureBody == body && sig == c->mSignature) return;
+        if (!c->mFixtures.empty() && c->mFixtureBody == body && sig == c->mSignature) return;
         DropFixture(c);
 
         b2CircleShape circle;
         b2PolygonShape polygon;
-        b2EdgeShape edge;
-        b2ChainShape chain;
+        std::vector<b2EdgeShape> edges;  // two-sided segments (Box2D's chains are one-sided)
         b2Shape* shape = nullptr;
         switch (c->shape()) {
             case Collider2D::Shape::Circle: {
@@ -196,13 +196,8 @@ struct PhysicsScene2D {
                 break;
             }
             case Collider2D::Shape::Edge:
-                if (pts.size() == 2) {
-                    edge.SetTwoSided(pts[0], pts[1]);
-                    shape = &edge;
-                } else if (pts.size() > 2) {
-                    chain.CreateChain(pts.data(), static_cast<int32>(pts.size()), pts.front(), pts.back());
-                    shape = &chain;
-                }
+                for (size_t i = 1; i < pts.size(); ++i) edges.emplace_back().SetTwoSided(pts[i - 1], pts[i]);
+                if (!edges.empty()) shape = &edges.front();
                 break;
             case Collider2D::Shape::Polygon:
                 if (pts.size() >= 3 && pts.size() <= b2_maxPolygonVertices && Area(pts) > 1e-6f) {
@@ -222,7 +217,14 @@ struct PhysicsScene2D {
         def.restitution = c->bounciness;
         def.isSensor = c->isTrigger;
         def.userData.pointer = reinterpret_cast<uintptr_t>(c);
-        c->mFixture = body->CreateFixture(&def);
+        if (edges.empty()) {
+            c->mFixtures.push_back(body->CreateFixture(&def));
+        } else {
+            for (auto& e : edges) {
+                def.shape = &e;
+                c->mFixtures.push_back(body->CreateFixture(&def));
+            }
+        }
         c->mFixtureBody = body;
         c->mSignature = std::move(sig);
     }
@@ -233,13 +235,16 @@ struct PhysicsScene2D {
     }
 
     static bool Overlap(const Collider2D* a, const Collider2D* b) {
-        const b2Shape* sa = a->mFixture->GetShape();
-        const b2Shape* sb = b->mFixture->GetShape();
         const b2Transform& ta = a->mFixtureBody->GetTransform();
         const b2Transform& tb = b->mFixtureBody->GetTransform();
-        for (int i = 0; i < sa->GetChildCount(); ++i)
-            for (int j = 0; j < sb->GetChildCount(); ++j)
-                if (b2TestOverlap(sa, i, sb, j, ta, tb)) return true;
+        for (const b2Fixture* fa : a->mFixtures)
+            for (const b2Fixture* fb : b->mFixtures) {
+                const b2Shape* sa = fa->GetShape();
+                const b2Shape* sb = fb->GetShape();
+                for (int i = 0; i < sa->GetChildCount(); ++i)
+                    for (int j = 0; j < sb->GetChildCount(); ++j)
+                        if (b2TestOverlap(sa, i, sb, j, ta, tb)) return true;
+            }
         return false;
     }
 
@@ -260,7 +265,7 @@ struct PhysicsScene2D {
         }
         std::vector<Collider2D*> live;
         for (auto& r : colliders)
-            if (Collider2D* c = r.get(); c && c->mFixture && c->mFixtureBody->GetType() != b2_dynamicBody) live.push_back(c);
+            if (Collider2D* c = r.get(); c && !c->mFixtures.empty() && c->mFixtureBody->GetType() != b2_dynamicBody) live.push_back(c);
         for (size_t i = 0; i < live.size(); ++i)
             for (size_t j = i + 1; j < live.size(); ++j) {
                 Collider2D* a = live[i];

@@ -2,6 +2,7 @@
 // for bodies moved by their transform, and destroys from inside a callback.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,43 @@ TEST_F(Physics2DTest, ScaledCollidersAreRebuiltAndInactiveObjectsLeaveTheWorld) 
     ball->gameObject()->SetActive(true);
     Steps(1);
     EXPECT_EQ(Physics2D::BodyCount(), 2);
+}
+
+TEST_F(Physics2DTest, EdgeAndPolygonGroundsStopABall) {
+    struct Case {
+        const char* name;
+        std::function<Collider2D*(GameObject*)> ground;
+        float restY;  // the ball's centre at rest (radius 0.5)
+    };
+    const Case cases[] = {
+        {"edge", [](GameObject* go) {
+             auto* e = go->AddComponent<EdgeCollider2D>();
+             e->points = {{-5, 0}, {0, 0}, {5, 0}};
+             return e;
+         }, 0.5f},
+        {"two-point edge", [](GameObject* go) {
+             auto* e = go->AddComponent<EdgeCollider2D>();
+             e->points = {{-5, 0}, {5, 0}};
+             return e;
+         }, 0.5f},
+        {"polygon", [](GameObject* go) {
+             auto* p = go->AddComponent<PolygonCollider2D>();
+             p->points = {{-5, -1}, {5, -1}, {5, 0.25f}, {-5, 0.25f}};
+             return p;
+         }, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* groundObject = GameObject::Create("Ground");
+        groundObject->AddComponent<Recorder>();
+        c.ground(groundObject);
+        auto* ball = Body<CircleCollider2D>("Ball", {0, 2, 0}, RigidbodyType2D::Dynamic);
+        Steps(150);
+        EXPECT_NEAR(ball->transform()->position().y, c.restY, 0.03f);
+        EXPECT_EQ(Rec(ball)->events, std::vector<std::string>{"collision-enter Ground"});
+        Object::DestroyImmediate(ball->gameObject());
+        Object::DestroyImmediate(groundObject);
+    }
 }
 
 }  // namespace
