@@ -14,6 +14,9 @@
 #include "HUD/Common/Net/NetLua.h"
 #include "HUD/Common/Utils/CaptureLua.h"
 #include "HUD/Common/Utils/Kolvo/KolvoToolsLua.h"
+#include "HUD/Games/Zururi/ZururiLua.h"
+#include "CameraShake/CameraShake.h"
+#include "TestDrAnime/TestDrAnime.h"
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
@@ -47,6 +50,10 @@ void RegisterSystem() {
     RegisterNetTypes();
     RegisterComponentsTypes();
     Tarvik::RegisterVoiceTypes();
+    Tarvik::RegisterKolvoTypes();
+    Tarvik::RegisterZururiTypes();
+    RegisterCameraShakeTypes();
+    RegisterTestDrAnimeTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -75,6 +82,9 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishComponents);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishVoiceSystem);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishZururi);
+    EasyLuaGlobal::AddPublisher(PublishCameraShake);
+    EasyLuaGlobal::AddPublisher(PublishTestDrAnime);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

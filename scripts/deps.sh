@@ -21,6 +21,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-droid-fallback
   python3-websockets
+  mono-mcs mono-runtime
   file
   clang libclang-rt-14-dev
 )

@@ -8,6 +8,8 @@ work="$BUILD/run-demo"
 rm -rf "$work"
 mkdir -p "$work"
 cp -r content/demo/FrameWork "$work/src"
+# The ball-drop package's path files are made, not kept in the repository.
+"$hub" paths make "$work/src/ResourceAssetZururi/Paths" > /dev/null
 # The served lobby script differs from the built-in copy, so the first boot downloads it.
 sed -i 's/Debug.Log("lobby: started")/Debug.Log("lobby: started (the copy from the resource update)")/' \
   "$work/src/ResourceAsset/Lua/Lobby.lua.txt"

@@ -22,8 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!g->Root()) __builtin_trap();
     for (const auto& o : g->objects) {
         if (o.kind == Object::Kind::Class && !g->ClassOf(o)) __builtin_trap();
-        for (const auto& v : o.values)
+        for (const auto& v : o.values) {
             if (v.kind == Value::Kind::Ref && !g->Find(v.number)) __builtin_trap();
+            if (v.kind == Value::Kind::Inline) {
+                if (v.number < 0 || static_cast<std::size_t>(v.number) + 3 > g->inlines.size()) __builtin_trap();
+                const InlineRecord r = g->Inline(v);
+                if (r.id >= 0 || r.classIndex < 0 || static_cast<std::size_t>(r.classIndex) >= g->classes.size()) __builtin_trap();
+            }
+        }
     }
     auto root = Tarvik::BallPathFile::Deserialize(std::span(data, size), error);
     if (root) {

@@ -113,11 +113,34 @@ public:
     static void SetSleepTimeout(int v);
 };
 
+// Key codes: letters and digits are their lower-case ASCII codes.
+enum class KeyCode : int {
+    None = 0, Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = 32,
+    Alpha0 = 48, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    A = 97, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    UpArrow = 273, DownArrow, RightArrow, LeftArrow,
+};
+
 class Input {
 public:
     static DeviceOrientation deviceOrientation();
     // The shell (or a test) reports how the device is held.
     static void SetDeviceOrientation(DeviceOrientation o);
+
+    // Held now / went down / went up in this frame. Mouse buttons: 0 left, 1 right, 2 middle.
+    static bool GetKey(KeyCode k);
+    static bool GetKeyDown(KeyCode k);
+    static bool GetKeyUp(KeyCode k);
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    // Injected presses and releases; they show as edges in the next frame's input step.
+    static void InjectKey(KeyCode k, bool down);
+    static void InjectMouseButton(int button, bool down);
+    // The frame's input step: queued changes become this frame's edges.
+    static void BeginFrame();
+    // Forgets held keys, edges and queued changes.
+    static void Reset();
 };
 
 class QualitySettings {

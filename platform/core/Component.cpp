@@ -1,6 +1,8 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/Debug.h"
+#include "platform/core/FieldInfo.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/core/World.h"
 
 namespace Engine {
@@ -72,6 +74,27 @@ size_t MonoBehaviour::RunningRoutineCount() const {
     size_t n = 0;
     for (const auto& s : mRoutines) n += !s->Finished();
     return n;
+}
+
+void MonoBehaviour::Invoke(const std::string& methodName, float delay) {
+    World* w = World::Current();
+    if (!w) return;
+    const TypeInfo* type = TypeInfo::Find(typeid(*this));
+    const MethodInfo* method = type ? type->FindMethod(methodName) : nullptr;
+    if (!method) {
+        Debug::LogError("Trying to Invoke method: " + TypeName() + "." + methodName + " couldn't be called.");
+        return;
+    }
+    const double due = w->time().time + delay;
+    Ref<MonoBehaviour> self(this);
+    w->AddFramePoller([self, method, due] {
+        MonoBehaviour* target = self.get();
+        if (!target) return true;
+        World* now = World::Current();
+        if (now && now->time().time < due) return false;
+        method->Invoke(target, nullptr);
+        return true;
+    });
 }
 
 }  // namespace Engine

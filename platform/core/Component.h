@@ -105,6 +105,9 @@ public:
     void StopCoroutine(const Coroutine& routine);
     void StopAllCoroutines();
     size_t RunningRoutineCount() const;
+    // Calls the registered method `methodName` after `delay` scaled seconds, also when the object was deactivated
+    // meanwhile; dropped when the component is destroyed.
+    void Invoke(const std::string& methodName, float delay);
 
 protected:
     void OnDeactivatedInHierarchy() override { StopAllCoroutines(); }

@@ -138,6 +138,8 @@ constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t
 inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), 1e-6f * 8);
 }
+// Smooth 2D gradient noise, about 0 .. 1 (0.5 at integer lattice points).
+float PerlinNoise(float x, float y);
 }  // namespace Mathf
 
 std::string ToString(Vector2 v);

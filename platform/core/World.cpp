@@ -20,6 +20,7 @@ World::World(WorldOptions o) {
     mSerial = serials++;
     if (gCurrent) throw std::logic_error("a world is already running");
     Debug::SetMainThread();
+    Input::Reset();
     if (o.clock) {
         mClock = std::move(o.clock);
     } else {
@@ -101,6 +102,7 @@ void World::Tick() {
     SyncSchedulerClocks();
 
     Debug::DeliverQueued();
+    Input::BeginFrame();
     RunHooks(FramePhase::Input);
     RunPendingStarts();
     RunFixedSteps();

@@ -85,6 +85,20 @@ public:
     void DontDestroyOnLoad(GameObject* go);
 
     size_t ObjectCount() const { return mObjects.size(); }
+    // Components of type T on objects active in the hierarchy (behaviours also enabled), in creation order.
+    template <class T> std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (const auto& go : mObjects) {
+            if (!go || go->IsDestroyed() || !go->activeInHierarchy()) continue;
+            for (T* c : go->GetComponents<T>()) {
+                if constexpr (std::is_base_of_v<Behaviour, T>) {
+                    if (!c->isActiveAndEnabled()) continue;
+                }
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
     size_t UpdateListSize() const;
 
     // Lifecycle plumbing used by GameObject, Component and Transform.

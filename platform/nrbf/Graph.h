@@ -35,11 +35,11 @@ struct ClassInfo {
     int MemberIndex(std::string_view member) const;
 };
 
-// A member value or an array slot: a null, a primitive, or the id of an object record.
+// A member value or an array slot: a null, a primitive, the id of an object record, or an inline value record.
 struct Value {
-    enum class Kind : std::uint8_t { Null, Int16, Int32, Ref };
+    enum class Kind : std::uint8_t { Null, Int16, Int32, Ref, Inline };
     Kind kind = Kind::Null;
-    std::int32_t number = 0;  // the primitive, or the referenced id
+    std::int32_t number = 0;  // the primitive, the referenced id, or the inline record's position in Graph::inlines
 
     bool IsNull() const { return kind == Kind::Null; }
 };
@@ -58,16 +58,30 @@ struct Object {
     std::vector<Value> values;          // members in class order, or slots row-major
 };
 
+// An array slot's value-type record (negative id, primitive members only), kept flat rather than as an Object.
+struct InlineRecord {
+    std::int32_t id = 0;
+    std::int32_t classIndex = -1;
+    std::size_t offset = 0;                // where its record starts in the stream
+    const std::int32_t* values = nullptr;  // the members in class order
+};
+
 struct Graph {
     std::int32_t rootId = 0;
     std::unordered_map<std::int32_t, std::string> libraries;
     std::vector<ClassInfo> classes;
     std::vector<Object> objects;
     std::unordered_map<std::int32_t, std::size_t> index;  // object id -> position in objects
+    std::vector<std::int32_t> inlines;  // per inline record: id, class index, offset, member values
 
     const Object* Find(std::int32_t id) const;
     const Object* Root() const { return Find(rootId); }
     const ClassInfo* ClassOf(const Object& object) const;
+    // The inline record of a Value of kind Inline.
+    InlineRecord Inline(const Value& v) const {
+        const std::int32_t* at = inlines.data() + v.number;
+        return {at[0], at[1], static_cast<std::uint32_t>(at[2]), at + 3};
+    }
 };
 
 }  // namespace Engine::Nrbf

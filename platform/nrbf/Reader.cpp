@@ -1,6 +1,9 @@
 #include "platform/nrbf/Reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -19,9 +22,11 @@ public:
     explicit StreamReader(std::span<const std::uint8_t> bytes) : bytes_(bytes), slotsLeft_(Reader::SlotBudget(bytes.size())) {}
 
     Graph Run() {
-        // The smallest object record (an inline ClassWithId of one Int16 pair) takes 13 bytes.
-        graph_.objects.reserve(bytes_.size() / 13 + 1);
-        graph_.index.reserve(bytes_.size() / 13 + 1);
+        // Inline value records (13 bytes for a pair of Int16) are most of a path file; objects are fewer.
+        graph_.objects.reserve(bytes_.size() / 64 + 1);
+        graph_.index.reserve(bytes_.size() / 64 + 1);
+        graph_.inlines.reserve(bytes_.size() * 5 / 13 + 1);
+        if (bytes_.size() > std::numeric_limits<std::uint32_t>::max()) Fail("stream larger than 4 GiB", 0);
         if (bytes_.empty() || bytes_[0] != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader))
             Fail("stream does not start with a header", 0);
         pos_ = 1;
@@ -40,12 +45,17 @@ public:
                 continue;
             }
             if (!IsObjectRecord(record)) Fail(UnexpectedRecord(record), at);
-            ObjectRecord(record, at, 0);
+            ObjectRecord(record, at, 0, false);
         }
         for (std::size_t i = pos_; i < bytes_.size(); ++i)
             if (bytes_[i] != 0) Fail("non-zero byte after the end of the message", i);
-        for (const auto& [id, at] : refs_)
-            if (!graph_.index.count(id)) Fail("reference to missing object " + std::to_string(id), at);
+        CheckInlineIds();
+        for (const auto& [id, at] : refs_) {
+            if (graph_.index.count(id)) continue;
+            bool inlined = false;
+            ForEachInline([&](std::int32_t inlineId, std::size_t) { inlined = inlined || inlineId == id; });
+            Fail((inlined ? "reference to value-type record " : "reference to missing object ") + std::to_string(id), at);
+        }
         if (!graph_.index.count(graph_.rootId)) Fail("root object " + std::to_string(graph_.rootId) + " missing", 1);
         return std::move(graph_);
     }
@@ -170,14 +180,16 @@ private:
     Object& Register(std::int32_t id, std::size_t at) {
         if (id == 0) Fail("invalid object id 0", at);
         if (!graph_.index.emplace(id, graph_.objects.size()).second) Fail("duplicate object id " + std::to_string(id), at);
+        minObjectId_ = std::min(minObjectId_, id);
         auto& o = graph_.objects.emplace_back();
         o.id = id;
         o.offset = at;
         return o;
     }
 
-    // Reads the object record whose type byte (at `at`) has been read; returns its id.
-    std::int32_t ObjectRecord(std::uint8_t record, std::size_t at, int depth) {
+    // Reads the object record whose type byte (at `at`) has been read. In an array slot, a value-type record
+    // (negative id, primitive members only) is kept inline.
+    Value ObjectRecord(std::uint8_t record, std::size_t at, int depth, bool arraySlot) {
         if (depth > Reader::kMaxDepth) Fail("records nested too deeply", at);
         switch (static_cast<RecordType>(record)) {
             case RecordType::ClassWithMembersAndTypes:
@@ -201,15 +213,22 @@ private:
                 const auto classIndex = static_cast<std::int32_t>(graph_.classes.size());
                 graph_.classes.push_back(std::move(info));
                 if (!metadata_.emplace(id, classIndex).second) Fail("duplicate object id " + std::to_string(id), idAt);
-                return ClassValues(id, classIndex, at, depth);
+                if (arraySlot && id < 0 && AllPrimitive(classIndex)) return InlineValues(id, classIndex, at);
+                return Ref(ClassValues(id, classIndex, at, depth));
             }
             case RecordType::ClassWithId: {
                 const std::int32_t id = I32();
                 const std::size_t metaAt = pos_;
                 const std::int32_t meta = I32();
-                auto it = metadata_.find(meta);
-                if (it == metadata_.end()) Fail("unknown metadata id " + std::to_string(meta), metaAt);
-                return ClassValues(id, it->second, at, depth);
+                if (meta != lastMeta_.first || lastMeta_.second < 0) {
+                    auto it = metadata_.find(meta);
+                    if (it == metadata_.end()) Fail("unknown metadata id " + std::to_string(meta), metaAt);
+                    lastMeta_ = {meta, it->second};
+                    lastMetaInline_ = AllPrimitive(it->second);
+                }
+                const std::int32_t classIndex = lastMeta_.second;
+                if (arraySlot && id < 0 && AllPrimitive(classIndex)) return InlineValues(id, classIndex, at);
+                return Ref(ClassValues(id, classIndex, at, depth));
             }
             case RecordType::BinaryArray: {
                 const std::int32_t id = I32();
@@ -235,16 +254,16 @@ private:
                 MemberType element;
                 element.type = TypeByte();
                 ExtraInfo(element);
-                return ArrayValues(id, static_cast<ArrayType>(arrayType), std::move(lengths), std::move(element), slots,
-                                   at, lengthsAt, depth);
+                return Ref(ArrayValues(id, static_cast<ArrayType>(arrayType), std::move(lengths), std::move(element), slots,
+                                       at, lengthsAt, depth));
             }
             case RecordType::ArraySingleObject: {
                 const std::int32_t id = I32();
                 const std::size_t lengthAt = pos_;
                 const std::int32_t length = I32();
                 if (length < 0) Fail("negative array length", lengthAt);
-                return ArrayValues(id, ArrayType::Single, {length}, MemberType{}, static_cast<std::uint64_t>(length), at,
-                                   lengthAt, depth);
+                return Ref(ArrayValues(id, ArrayType::Single, {length}, MemberType{}, static_cast<std::uint64_t>(length),
+                                       at, lengthAt, depth));
             }
             default: Fail(UnexpectedRecord(record), at);
         }
@@ -263,7 +282,7 @@ private:
             }
             const std::size_t valueAt = pos_;
             std::uint32_t run = 0;
-            values[i] = ValueRecord(depth, run);
+            values[i] = ValueRecord(depth, run, false);
             if (run > 1) Fail("null run in a class member", valueAt);
         }
         graph_.objects[objectIndex].values = std::move(values);
@@ -293,9 +312,13 @@ private:
                 values[i++] = RawPrimitive(primitiveType);
                 continue;
             }
+            if (FastInline(values[i])) {
+                ++i;
+                continue;
+            }
             const std::size_t valueAt = pos_;
             std::uint32_t run = 0;
-            Value v = ValueRecord(depth, run);
+            Value v = ValueRecord(depth, run, true);
             if (run > values.size() - i)
                 Fail("null run of " + std::to_string(run) + " over " + std::to_string(values.size() - i) + " slots",
                      valueAt);
@@ -304,6 +327,101 @@ private:
         }
         graph_.objects[objectIndex].values = std::move(values);
         return id;
+    }
+
+    static Value Ref(std::int32_t id) { return {Value::Kind::Ref, id}; }
+
+    // fn(id, offset) for every inline record, in stream order.
+    template <class Fn> void ForEachInline(Fn&& fn) const {
+        for (std::size_t i = 0; i < graph_.inlines.size();) {
+            const std::int32_t classIndex = graph_.inlines[i + 1];
+            fn(graph_.inlines[i], static_cast<std::size_t>(static_cast<std::uint32_t>(graph_.inlines[i + 2])));
+            i += 3 + graph_.classes[classIndex].memberTypes.size();
+        }
+    }
+
+    // Inline ids are unique and clear of the objects' ids. Writers number them downwards: then no sort is needed,
+    // nor any lookup when every object id lies above them.
+    void CheckInlineIds() {
+        if (graph_.inlines.empty()) return;
+        if (!inlineDescending_) {
+            std::vector<std::pair<std::int32_t, std::size_t>> ids;
+            ForEachInline([&](std::int32_t id, std::size_t at) { ids.emplace_back(id, at); });
+            std::sort(ids.begin(), ids.end());
+            for (std::size_t i = 1; i < ids.size(); ++i)
+                if (ids[i - 1].first == ids[i].first) Fail("duplicate object id " + std::to_string(ids[i].first), ids[i].second);
+        }
+        if (minObjectId_ > maxInlineId_) return;
+        ForEachInline([&](std::int32_t id, std::size_t at) {
+            if (graph_.index.count(id)) Fail("duplicate object id " + std::to_string(id), at);
+        });
+    }
+
+    // Starts an inline record: id, class index, offset; its members follow.
+    void NoteInline(std::int32_t id, std::int32_t classIndex, std::size_t at) {
+        if (!graph_.inlines.empty() && id >= lastInlineId_) inlineDescending_ = false;
+        lastInlineId_ = id;
+        maxInlineId_ = std::max(maxInlineId_, id);
+        graph_.inlines.push_back(id);
+        graph_.inlines.push_back(classIndex);
+        graph_.inlines.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(at)));
+    }
+
+    std::int32_t LoadI32(std::size_t at) const {
+        std::uint32_t v;
+        std::memcpy(&v, bytes_.data() + at, 4);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+        return static_cast<std::int32_t>(v);
+    }
+
+    // The common slot of a value-type array: a ClassWithId of the class last looked up, all of it in the bytes left.
+    // Read in one go; anything else takes the general path.
+    bool FastInline(Value& out) {
+        if (Left() < 9 || bytes_[pos_] != static_cast<std::uint8_t>(RecordType::ClassWithId) || lastMeta_.second < 0)
+            return false;
+        const std::int32_t id = LoadI32(pos_ + 1);
+        if (id >= 0 || LoadI32(pos_ + 5) != lastMeta_.first || !lastMetaInline_) return false;
+        const std::int32_t classIndex = lastMeta_.second;
+        const auto& types = graph_.classes[classIndex].memberTypes;
+        if (Left() < 9 + inlineBytes_[classIndex]) return false;
+        const auto position = graph_.inlines.size();
+        NoteInline(id, classIndex, pos_);
+        std::size_t p = pos_ + 9;
+        for (const auto& t : types) {
+            if (t.primitive == PrimitiveType::Int16) {
+                graph_.inlines.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[p] | (bytes_[p + 1] << 8))));
+                p += 2;
+            } else {
+                graph_.inlines.push_back(LoadI32(p));
+                p += 4;
+            }
+        }
+        pos_ = p;
+        out = {Value::Kind::Inline, static_cast<std::int32_t>(position)};
+        return true;
+    }
+
+    bool AllPrimitive(std::int32_t classIndex) {
+        if (allPrimitive_.size() <= static_cast<std::size_t>(classIndex)) {
+            allPrimitive_.resize(graph_.classes.size(), -1);
+            inlineBytes_.resize(graph_.classes.size(), 0);
+        }
+        auto& known = allPrimitive_[classIndex];
+        if (known < 0) {
+            known = 1;
+            for (const auto& t : graph_.classes[classIndex].memberTypes) {
+                known &= t.type == BinaryType::Primitive;
+                inlineBytes_[classIndex] += t.primitive == PrimitiveType::Int16 ? 2 : 4;
+            }
+        }
+        return known == 1;
+    }
+
+    Value InlineValues(std::int32_t id, std::int32_t classIndex, std::size_t at) {
+        const auto position = static_cast<std::int32_t>(graph_.inlines.size());
+        NoteInline(id, classIndex, at);
+        for (const auto& t : graph_.classes[classIndex].memberTypes) graph_.inlines.push_back(RawPrimitive(t.primitive).number);
+        return {Value::Kind::Inline, position};
     }
 
     Value RawPrimitive(PrimitiveType p) {
@@ -319,7 +437,7 @@ private:
     }
 
     // A member value or array slot record. `run` is the number of null slots it covers (0 for a non-null value).
-    Value ValueRecord(int depth, std::uint32_t& run) {
+    Value ValueRecord(int depth, std::uint32_t& run, bool arraySlot) {
         for (;;) {
             const std::size_t at = pos_;
             const auto record = U8();
@@ -345,10 +463,7 @@ private:
                 }
                 default: {
                     if (!IsObjectRecord(record)) Fail(UnexpectedRecord(record), at);
-                    Value v;
-                    v.kind = Value::Kind::Ref;
-                    v.number = ObjectRecord(record, at, depth + 1);
-                    return v;
+                    return ObjectRecord(record, at, depth + 1, arraySlot);
                 }
             }
         }
@@ -360,6 +475,13 @@ private:
     Graph graph_;
     std::unordered_map<std::int32_t, std::int32_t> metadata_;  // class record id -> class index
     std::vector<std::pair<std::int32_t, std::size_t>> refs_;     // referenced id, offset of the reference
+    std::int32_t lastInlineId_ = 0, maxInlineId_ = std::numeric_limits<std::int32_t>::min();
+    std::vector<std::int8_t> allPrimitive_;                        // per class: -1 unknown, 0, 1
+    std::vector<std::size_t> inlineBytes_;                         // per class: its members' bytes
+    bool inlineDescending_ = true;
+    std::int32_t minObjectId_ = std::numeric_limits<std::int32_t>::max();
+    std::pair<std::int32_t, std::int32_t> lastMeta_{0, -1};        // the last metadata id looked up, its class
+    bool lastMetaInline_ = false;                                  // that class has primitive members only
 };
 
 }  // namespace

@@ -71,12 +71,16 @@ TEST(NrbfReader, ReadsTheGoldenGraph) {
     const Object& points = Deref(g, Member(g, Deref(g, Member(g, line0, "line")), "_items"));
     ASSERT_EQ(points.values.size(), 4u);
     const std::pair<int, int> expected[] = {{-1, 317}, {2, 300}, {0, 0}, {0, 0}};
+    // The point records are value records inline in the array: kept flat, with their negative ids.
     for (int i = 0; i < 4; ++i) {
-        const Object& p = Deref(g, points.values[i]);
-        EXPECT_LT(p.id, 0);
-        EXPECT_EQ(Member(g, p, "x").kind, Value::Kind::Int16);
-        EXPECT_EQ(Member(g, p, "x").number, expected[i].first);
-        EXPECT_EQ(Member(g, p, "y").number, expected[i].second);
+        ASSERT_EQ(points.values[i].kind, Value::Kind::Inline);
+        const InlineRecord p = g.Inline(points.values[i]);
+        EXPECT_EQ(p.id, -11 - i);
+        const ClassInfo& c = g.classes[p.classIndex];
+        EXPECT_EQ(c.name, "PointInfo");
+        EXPECT_EQ(c.memberTypes[c.MemberIndex("x")].primitive, PrimitiveType::Int16);
+        EXPECT_EQ(p.values[c.MemberIndex("x")], expected[i].first);
+        EXPECT_EQ(p.values[c.MemberIndex("y")], expected[i].second);
     }
     const Object& emptyList = Deref(g, Member(g, line1, "line"));
     EXPECT_EQ(Member(g, emptyList, "_size").number, 0);
@@ -153,6 +157,21 @@ TEST(NrbfReader, RejectsMalformedStreams) {
         {"duplicate id",
          [&] { auto b = rootWith([](StreamBuilder& s) { s.Ref(3); }); b.SingleArray(3, 0).U8(2).SingleArray(3, 0).U8(2).End(); return b; },
          "duplicate object id 3 at offset 62"},
+        {"reference to an inline value record",
+         [&] {
+             auto b = rootWith([](StreamBuilder& s) { s.Ref(-5); });
+             b.SingleArray(3, 1).U8(4).Lps("P").I32(2).ClassHead(5, -5, "P", {"v"}).U8(0).U8(7).I32(2).I16(1).End();
+             return b;
+         },
+         "reference to value-type record -5 at offset 42"},
+        {"duplicate inline value ids",
+         [&] {
+             auto b = rootWith([](StreamBuilder& s) { s.Null(); });
+             b.SingleArray(3, 2).U8(4).Lps("P").I32(2).ClassHead(5, -5, "P", {"v"}).U8(0).U8(7).I32(2).I16(1);
+             b.WithId(-5, -5).I16(2).End();
+             return b;
+         },
+         "duplicate object id -5 at offset 85"},
         {"object id 0", [&] { auto b = rootWith([](StreamBuilder& s) { s.WithId(0, 1).Null(); }); b.End(); return b; },
          "invalid object id 0 at offset 42"},
         {"unknown metadata id", [&] { auto b = rootWith([](StreamBuilder& s) { s.WithId(3, 42).Null(); }); b.End(); return b; },

@@ -55,8 +55,29 @@ private:
 
     const Object* Target(const Value& v, std::size_t offset) {
         if (v.IsNull()) return nullptr;
+        if (v.kind == Value::Kind::Inline) Fail("value record where an object belongs", offset);
         if (v.kind != Value::Kind::Ref) Fail("primitive where an object belongs", offset);
         return g_.Find(v.number);
+    }
+
+    // Positions of `x` and `y` in an inline point's class, its members checked once per class.
+    std::pair<int, int> PointMembers(std::int32_t classIndex, std::size_t offset) {
+        if (classIndex == pointClass_) return pointMembers_;
+        const ClassInfo& c = g_.classes[classIndex];
+        if (c.name != "PointInfo") Fail("object is not PointInfo", offset);
+        if (c.memberNames.size() != 2) Fail("PointInfo has other members", offset);
+        int at[2];
+        for (int k = 0; k < 2; ++k) {
+            const char* name = k == 0 ? "x" : "y";
+            at[k] = c.MemberIndex(name);
+            if (at[k] < 0) Fail(std::string("PointInfo lacks member ") + name, offset);
+            if (c.memberTypes[at[k]].primitive != PrimitiveType::Int16)
+                Fail(std::string("member ") + name + " of PointInfo has another type", offset);
+        }
+        const int ix = at[0], iy = at[1];
+        pointClass_ = classIndex;
+        pointMembers_ = {ix, iy};
+        return pointMembers_;
     }
 
     // Checks the class and its members; returns the values in `expected` order.
@@ -106,7 +127,15 @@ private:
         Spend(static_cast<std::size_t>(size) + 1, o->offset);
         std::vector<PointInfo> points(size);
         for (std::int32_t i = 0; i < size; ++i) {
-            const Object* p = Target(array->values[i], array->offset);
+            const Value& slot = array->values[i];
+            if (slot.kind == Value::Kind::Inline) {
+                // The common case: value records inline in the array, read straight into the list.
+                const InlineRecord r = g_.Inline(slot);
+                const auto [ix, iy] = PointMembers(r.classIndex, r.offset);
+                points[i] = {static_cast<std::int16_t>(r.values[ix]), static_cast<std::int16_t>(r.values[iy])};
+                continue;
+            }
+            const Object* p = Target(slot, array->offset);
             if (!p) Fail("null point", array->offset);
             auto v = Members(*p, "PointInfo", false,
                              {{"x", BinaryType::Primitive, PrimitiveType::Int16, {}},
@@ -166,6 +195,8 @@ private:
 
     const Graph& g_;
     std::size_t budget_;
+    std::int32_t pointClass_ = -1;
+    std::pair<int, int> pointMembers_{0, 1};
 };
 
 std::string CheckSlots(const std::optional<std::vector<std::optional<GridLines>>>& grids, std::size_t count,
@@ -297,20 +328,31 @@ private:
 
 }  // namespace
 
-bool BallPathFile::Decompress(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& stream, std::string& error) {
+// The block decoded into `buffer` (capacity 10 x its length, as DataPacker.LZ4.DecodeFromLuaStr decodes it, but
+// without zeroing the unused capacity): the decoded length, or -1 with `error`.
+int BallPathFile::DecodeBlock(std::span<const std::uint8_t> file, DataPacker::LZ4::Bytes& buffer, std::string& error) {
     if (file.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / kDecodeFactor)) {
         error = "path file too large";
-        return false;
+        return -1;
     }
-    DataPacker::LZ4::Bytes out;
-    try {
-        const int n = DataPacker::LZ4::DecodeFromLuaStr(file, out, static_cast<int>(file.size()) * kDecodeFactor);
-        stream.assign(out.begin(), out.begin() + n);
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
+    const int capacity = static_cast<int>(file.size()) * kDecodeFactor;
+    DataPacker::LZ4::Bytes fresh(static_cast<std::size_t>(capacity));  // uninitialised
+    buffer.swap(fresh);
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(file.data()), reinterpret_cast<char*>(buffer.data()),
+                                      static_cast<int>(file.size()), capacity);
+    if (n < 0) {
+        error = DataPacker::LZ4::kCorruptMessage;
+        return -1;
     }
+    return n;
+}
+
+bool BallPathFile::Decompress(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& stream, std::string& error) {
+    DataPacker::LZ4::Bytes buffer;
+    const int n = DecodeBlock(file, buffer, error);
+    if (n < 0) return false;
+    stream.assign(buffer.begin(), buffer.begin() + n);
+    return true;
 }
 
 std::optional<BallPathFile::Root> BallPathFile::Deserialize(std::span<const std::uint8_t> stream, std::string& error) {
@@ -325,9 +367,10 @@ std::optional<BallPathFile::Root> BallPathFile::Deserialize(std::span<const std:
 }
 
 std::optional<BallPathFile::Root> BallPathFile::ReadFile(std::span<const std::uint8_t> file, std::string& error) {
-    std::vector<std::uint8_t> stream;
-    if (!Decompress(file, stream, error)) return std::nullopt;
-    return Deserialize(stream, error);
+    DataPacker::LZ4::Bytes buffer;
+    const int n = DecodeBlock(file, buffer, error);
+    if (n < 0) return std::nullopt;
+    return Deserialize(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)), error);
 }
 
 std::optional<AllPathInfo> BallPathFile::ReadPackageFile(std::span<const std::uint8_t> file, std::string& error) {

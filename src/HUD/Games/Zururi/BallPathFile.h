@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "HUD/Common/Utils/DataPacker/LZ4/LZ4.h"
 #include "HUD/Games/Zururi/PathInfo.h"
 
 namespace Tarvik {
@@ -34,6 +35,9 @@ public:
     static std::optional<Root> Deserialize(std::span<const std::uint8_t> stream, std::string& error);
     // Empty when the paths keep the content contract, else the reason.
     static std::string CheckContract(const AllPathInfo& paths);
+
+    // The decoded length in `buffer`, or -1 with `error`.
+    static int DecodeBlock(std::span<const std::uint8_t> file, DataPacker::LZ4::Bytes& buffer, std::string& error);
 
     // NRBF bytes as the .NET formatter writes them, lists as built by appending.
     static std::vector<std::uint8_t> Serialize(const AllPathInfo& paths);
