@@ -413,14 +413,14 @@ void ListAdapterBase::DestroyHolder(BaseItemViewsHolder* h, bool isActive) {
 bool ListAdapterBase::PrepareCountChange(ItemCountChangeMode mode, int count, int index) const {
     const int n = mSizes.Count();
     if (mode != ItemCountChangeMode::Reset && mode != ItemCountChangeMode::Insert && mode != ItemCountChangeMode::Remove)
-        throw std::out_of_range("ChangeItemsCount: unknown mode " + std::to_string(static_cast<int>(mode)));
-    if (count < 0) throw std::out_of_range("ChangeItemsCount: itemsCount " + std::to_string(count) + " < 0");
+        throw std::out_of_range("ChangeItemsCount: mode out of range: " + std::to_string(static_cast<int>(mode)));
+    if (count < 0) throw std::out_of_range("ChangeItemsCount: itemsCount " + std::to_string(count) + " out of range (< 0)");
     if (mode == ItemCountChangeMode::Insert && (index < 0 || index > n))
-        throw std::out_of_range("ChangeItemsCount: insert index " + std::to_string(index) + " outside 0.." +
+        throw std::out_of_range("ChangeItemsCount: insert index " + std::to_string(index) + " out of range 0.." +
                                 std::to_string(n));
     if (mode == ItemCountChangeMode::Remove && (index < 0 || static_cast<int64_t>(index) + count > n))
         throw std::out_of_range("ChangeItemsCount: removing " + std::to_string(count) + " at " +
-                                std::to_string(index) + " from " + std::to_string(n) + " items");
+                                std::to_string(index) + " out of range of " + std::to_string(n) + " items");
     if (mInVisibility) throw std::logic_error("ChangeItemsCount: the list is binding its items");
     if (!mInitialized) {
         Debug::LogError("ChangeItemsCount: the list is not initialised");
