@@ -7,6 +7,7 @@
 #include "HUD/Common/UI/CallLuaHandler.h"
 #include "HUD/Common/UI/InfinityScrollView.h"
 #include "HUD/Common/UI/LuaUpdateViewsHolder.h"
+#include "HUD/Common/UI/LuaChatScrollView.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/ui/UITypes.h"
 
@@ -47,6 +48,16 @@ void RegisterListsTypes() {
         TypeInfo::Register<ListAdapterBase, MonoBehaviour>("Engine.UI.ListAdapterBase");
         TypeInfo::Register<InfinityScrollView, ListAdapterBase>("InfinityScrollView")
             .Field("Parameters", &InfinityScrollView::mParams);
+        TypeInfo::Register<LuaChatParams, BaseParams>("LuaChatParams");
+        TypeInfo::Register<ListItemHandle, MonoBehaviour>("ListItemHandle").Field("mLua", &ListItemHandle::mLua);
+        TypeInfo::Register<ListScrollViewHandle, MonoBehaviour>("ListScrollViewHandle")
+            .Field("luaBehaviour", &ListScrollViewHandle::luaBehaviour);
+        TypeInfo::Register<LuaChatScrollView, ListAdapterBase>("LuaChatScrollView")
+            .Field("Parameters", &LuaChatScrollView::mParams)
+            .Field("handle", &LuaChatScrollView::handle)
+            .Field("hideGizmo", &LuaChatScrollView::hideGizmo)
+            .Method("OnPullReleased", &LuaChatScrollView::OnPullReleased)
+            .Method("HideGizmo", &LuaChatScrollView::HideGizmo);
         TypeInfo::Register<LuaUpdateViewsHolder, MonoBehaviour>("LuaUpdateViewsHolder")
             .Field("Actor", &LuaUpdateViewsHolder::Actor);
         TypeInfo::Register<CallLuaHandler, MonoBehaviour>("CallLuaHandler")
@@ -194,10 +205,116 @@ void PublishInfinity(LuaState& lua) {
         .Field("onUpdateViewsHolder", &InfinityScrollView::onUpdateViewsHolder);
 }
 
+std::vector<LuaRef> Values(const std::optional<LuaTable>& t) {
+    std::vector<LuaRef> v;
+    if (!t) return v;
+    const size_t n = t->Length();
+    v.reserve(n);
+    for (size_t i = 1; i <= n; ++i) v.push_back(t->RawGet<LuaRef>(i));
+    return v;
+}
+
+void PublishChat(LuaState& lua) {
+    Class<PointerEventData>(lua, "Engine.UI.PointerEventData")
+        .Field("pointerId", &PointerEventData::pointerId)
+        .Field("position", &PointerEventData::position)
+        .Field("pressPosition", &PointerEventData::pressPosition)
+        .Field("delta", &PointerEventData::delta)
+        .Field("dragging", &PointerEventData::dragging);
+    Class<LuaChatParams>(lua, "LuaChatParams").Base<BaseParams>();
+    using ChatData = ModelList<LuaChatMessageModel>;
+    Class<ChatData>(lua, GenericName("Engine.UI.ModelList", {"LuaChatMessageModel"}))
+        .Property("Count", &ChatData::Count)
+        .Method("Get", [](const ChatData& d, int i) { return d.At(i); });
+    Class<LuaChatMessageModel>(lua, "LuaChatMessageModel")
+        .Property("Message", [](const LuaChatMessageModel& m) { return m.Message(); },
+                  [](LuaChatMessageModel& m, LuaRef v) { m.SetMessage(std::move(v)); })
+        .Field("HasPendingVisualSizeChange", &LuaChatMessageModel::HasPendingVisualSizeChange);
+    Class<ListItemHandle>(lua, "ListItemHandle")
+        .Base<MonoBehaviour>()
+        .Property("mLua", [](const ListItemHandle& h) { return h.mLua.get(); },
+                  [](ListItemHandle& h, Tarvik::LuaBehaviour* b) { h.mLua = Ref<Tarvik::LuaBehaviour>(b); })
+        .Property("Table", [](const ListItemHandle& h) { return h.Table; })
+        .Method("CollectViews", &ListItemHandle::CollectViews)
+        .Method("UpdateFromModel", &ListItemHandle::UpdateFromModel)
+        .Method("OnCreateViewsHolder", &ListItemHandle::OnCreateViewsHolder)
+        .Method("DeactivatePopupAnimation", &ListItemHandle::DeactivatePopupAnimation)
+        .Method("ActivatePopulAnimation", &ListItemHandle::ActivatePopulAnimation)
+        .Method("UpdatePopupAnimation", &ListItemHandle::UpdatePopupAnimation);
+    Class<ListScrollViewHandle>(lua, "ListScrollViewHandle")
+        .Base<MonoBehaviour>()
+        .Property("luaBehaviour", [](const ListScrollViewHandle& h) { return h.luaBehaviour.get(); },
+                  [](ListScrollViewHandle& h, Tarvik::LuaBehaviour* b) { h.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); })
+        .Method("OnScrollPositionChanged", &ListScrollViewHandle::OnScrollPositionChanged)
+        .Method("CancelUserAnimations", &ListScrollViewHandle::CancelUserAnimations)
+        .Method("OnPullReleased", &ListScrollViewHandle::OnPullReleased)
+        .Method("OnBeginDrag", &ListScrollViewHandle::OnBeginDrag)
+        .Method("OnEndDrag", &ListScrollViewHandle::OnEndDrag)
+        .Method("OnPointerExit", &ListScrollViewHandle::OnPointerExit);
+    Class<LuaChatMessageViewsHolder>(lua, "LuaChatMessageViewsHolder")
+        .Base<BaseItemViewsHolder>()
+        .Method("CollectViews", &LuaChatMessageViewsHolder::CollectViews)
+        .Method("MarkForRebuild", &LuaChatMessageViewsHolder::MarkForRebuild)
+        .Method("UnmarkForRebuild", &LuaChatMessageViewsHolder::UnmarkForRebuild)
+        .Method("UpdateFromModel", &LuaChatMessageViewsHolder::UpdateFromModel)
+        .Method("OnCreateViewsHolder", &LuaChatMessageViewsHolder::OnCreateViewsHolder)
+        .Method("DeactivatePopupAnimation", &LuaChatMessageViewsHolder::DeactivatePopupAnimation)
+        .Method("ActivatePopulAnimation", &LuaChatMessageViewsHolder::ActivatePopulAnimation)
+        .Method("UpdatePopupAnimation", &LuaChatMessageViewsHolder::UpdatePopupAnimation)
+        .Field("PopupAnimationStartTime", &LuaChatMessageViewsHolder::PopupAnimationStartTime)
+        .Field("IsPopupAnimationActive", &LuaChatMessageViewsHolder::IsPopupAnimationActive)
+        .Property("Table", &LuaChatMessageViewsHolder::Table)
+        .Property("mHandle", [](const LuaChatMessageViewsHolder& h) { return h.mHandle.get(); })
+        .Property("ContentSizeFitter", [](const LuaChatMessageViewsHolder& h) { return h.ContentSizeFitter.get(); })
+        .StaticField("POPUP_ANIMATION_TIME", &LuaChatMessageViewsHolder::POPUP_ANIMATION_TIME);
+    using L = LuaChatScrollView;
+    using OptTable = std::optional<LuaTable>;
+    Class<L>(lua, "LuaChatScrollView")
+        .Base<ListAdapterBase>()
+        .Method("CheckInit", &L::CheckInit)
+        .Method("ResetItems", [](L& l, OptTable m, OptBool f) { l.ResetItems(Values(m), f.value_or(false)); })
+        .Method("InsterItems", [](L& l, int i, OptTable m, OptBool f) { l.InsterItems(i, Values(m), f.value_or(false)); })
+        .Method("InsertItemsAtEnd", [](L& l, OptTable m, OptBool f) { l.InsertItemsAtEnd(Values(m), f.value_or(false)); })
+        .Method("InsertOne", [](L& l, int i, LuaRef m, OptBool f) { l.InsertOne(i, std::move(m), f.value_or(false)); })
+        .Method("InsertOneAtStart", [](L& l, LuaRef m, OptBool f) { l.InsertOneAtStart(std::move(m), f.value_or(false)); })
+        .Method("InsertOneAtEnd", [](L& l, LuaRef m, OptBool f) { l.InsertOneAtEnd(std::move(m), f.value_or(false)); })
+        .Method("InsertOneAtEndToBottom",
+                [](L& l, LuaRef m, OptBool f, OptBool toBottom, std::optional<float> d) {
+                    l.InsertOneAtEndToBottom(std::move(m), f.value_or(false), toBottom.value_or(false), d.value_or(0));
+                })
+        .Method("RemoveOne", [](L& l, int i, OptBool f) { l.RemoveOne(i, f.value_or(false)); })
+        .Method("RemoveItems", [](L& l, int i, int n, OptBool f) { l.RemoveItems(i, n, f.value_or(false)); })
+        .Method("ClearItem", [](L& l, OptBool f) { l.ClearItem(f.value_or(false)); })
+        .Method("MoveOneAtStart", [](L& l, int i, OptBool f) { l.MoveOneAtStart(i, f.value_or(false)); })
+        .Method("MoveOneAtEnd", [](L& l, int i, OptBool f) { l.MoveOneAtEnd(i, f.value_or(false)); })
+        .Method("GetChat", &L::GetChat)
+        .Method("GetItemLua", &L::GetItemLua)
+        .Method("GetItemLuaByIndex", &L::GetItemLuaByIndex)
+        .Method("IsDataEnoughToFillScreen", &L::IsDataEnoughToFillScreen)
+        .Method("ChangeItemsCount", [](L& l, int mode, int n, std::optional<int> index, OptBool end, OptBool keep) {
+            l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
+                               keep.value_or(false));
+        })
+        .Method("ScrollTo", [](L& l, int i) { return l.ScrollTo(i, 0.5f, 0.5f); })
+        .Method("ScrollTo", [](L& l, int i, float off, float pivot) { return l.ScrollTo(i, off, pivot); })
+        .Method("SmoothScrollTo", [](L& l, int i, float d) { return l.SmoothScrollTo(i, d); })
+        .Method("SmoothScrollTo", [](L& l, int i, float d, float off, float pivot) { return l.SmoothScrollTo(i, d, off, pivot); })
+        .Method("SmoothScrollToBottom", &L::SmoothScrollToBottom)
+        .Method("OnPullReleased", &L::OnPullReleased)
+        .Method("HideGizmo", &L::HideGizmo)
+        .Method("OnBeginDrag", [](L& l, PointerEventData* e) { if (e) l.OnBeginDrag(*e); })
+        .Method("OnEndDrag", [](L& l, PointerEventData* e) { if (e) l.OnEndDrag(*e); })
+        .Method("OnPointerExit", [](L& l, PointerEventData* e) { if (e) l.OnPointerExit(*e); })
+        .Property("Data", [](L& l) { return l.SharedData(); })
+        .Property("handle", [](const L& l) { return l.handle.get(); },
+                  [](L& l, ListScrollViewHandle* h) { l.handle = Ref<ListScrollViewHandle>(h); });
+}
+
 }  // namespace
 
 void PublishLists(LuaState& lua) {
     PublishFramework(lua);
     PublishHandlers(lua);
     PublishInfinity(lua);
+    PublishChat(lua);
 }
