@@ -17,6 +17,7 @@
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
+#include "HUD/Common/UI/ListsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
@@ -45,6 +46,7 @@ void RegisterSystem() {
     Tarvik::RegisterFoundationTypes();
     RegisterNetTypes();
     RegisterComponentsTypes();
+    RegisterListsTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -71,6 +73,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
     EasyLuaGlobal::AddPublisher(PublishNet);
     EasyLuaGlobal::AddPublisher(PublishComponents);
+    EasyLuaGlobal::AddPublisher(PublishLists);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
 }
 

@@ -139,7 +139,7 @@ double ListAdapterBase::GetViewportSize() const {
     const BaseParams& p = Parameters();
     RectTransform* v = p.viewport.get();
     if (!v) v = dynamic_cast<RectTransform*>(transform());
-    return v ? Along(v->rect().size(), Axis()) : 0;
+    return v ? std::max(0.0, Along(v->rect().size(), Axis())) : 0;  // a rect not laid out yet may be negative
 }
 
 double ListAdapterBase::GetItemOffset(int i) const {
@@ -188,19 +188,20 @@ void ListAdapterBase::RefreshVisibility() {
     ComputeVisibility();
 }
 
+// The content panel spans the viewport and stays still; items are placed relative to the scroll position, so
+// positions stay small (exact in float) however long the list is.
 void ListAdapterBase::PlaceContent() const {
     const BaseParams& p = Parameters();
     RectTransform* c = p.content.get();
     if (!c) return;
-    const double size = GetContentSize();
-    const double edge = mOffset - GravityShift();  // the content's start edge, this far before the viewport's
+    const double size = GetViewportSize();
     Vector2 sd = c->sizeDelta(), pos = c->anchoredPosition();
     if (p.IsHorizontal()) {
         sd.x = static_cast<float>(size);
-        pos.x = static_cast<float>(-edge + c->pivot().x * size);
+        pos.x = static_cast<float>(c->pivot().x * size);
     } else {
         sd.y = static_cast<float>(size);
-        pos.y = static_cast<float>(edge - (1 - c->pivot().y) * size);
+        pos.y = static_cast<float>(-(1 - c->pivot().y) * size);
     }
     c->SetSizeDelta(sd);
     c->SetAnchoredPosition(pos);
@@ -209,7 +210,7 @@ void ListAdapterBase::PlaceContent() const {
 void ListAdapterBase::PositionHolder(BaseItemViewsHolder* h) const {
     RectTransform* r = h->root.get();
     if (!r) return;
-    const double at = GetItemOffset(h->ItemIndex);
+    const double at = GetItemOffset(h->ItemIndex) - (mOffset - GravityShift());  // from the viewport's start edge
     const float size = static_cast<float>(mSizes.Get(h->ItemIndex));
     Vector2 aMin = r->anchorMin(), aMax = r->anchorMax(), pivot = r->pivot(), sd = r->sizeDelta(),
             pos = r->anchoredPosition();

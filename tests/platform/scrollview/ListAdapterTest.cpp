@@ -91,6 +91,7 @@ protected:
     TraceList* MakeList(int count, bool horizontal = false) {
         viewport = NewRect("viewport", horizontal ? Vector2{1000, 300} : Vector2{300, 1000});
         RectTransform* content = NewRect("content", {300, 0}, viewport);
+        content->SetPivot(horizontal ? Vector2{0, 0.5f} : Vector2{0.5f, 1});  // the start edge
         RectTransform* tpl = NewRect("item", {50, 50}, content);
         auto* list = viewport->gameObject()->AddComponent<TraceList>();
         list->params.content = content;
@@ -187,7 +188,7 @@ TEST_F(ListAdapterTest, VisibleItemsFollowScrollAndCountChanges) {
         EXPECT_DOUBLE_EQ(list->GetScrollOffset(), c.offset);
         for (int i = 0; i < list->VisibleItemsCount(); ++i) {
             BaseItemViewsHolder* h = list->GetItemViewsHolder(i);
-            EXPECT_FLOAT_EQ(h->root->anchoredPosition().y, -50.f * h->ItemIndex);
+            EXPECT_FLOAT_EQ(h->root->anchoredPosition().y, static_cast<float>(-(50.0 * h->ItemIndex - c.offset)));
             EXPECT_TRUE(h->root->gameObject()->activeSelf());
         }
         Object::DestroyImmediate(viewport->gameObject());
@@ -201,7 +202,7 @@ TEST_F(ListAdapterTest, ScrollingOneItemRecyclesTheHolderThatLeft) {
     EXPECT_EQ(list->trace, (std::vector<std::string>{"recycle 0 -> 20", "bind 20"}));
     EXPECT_EQ(list->GetItemViewsHolderIfVisible(20), first);
     EXPECT_EQ(list->CreatedHoldersCount(), 20);
-    EXPECT_FLOAT_EQ(first->root->anchoredPosition().y, -1000);
+    EXPECT_FLOAT_EQ(first->root->anchoredPosition().y, -950);  // 1000 from the content start, scrolled 50
 
     // A holder refused for the new item goes to the bin; a new one is made.
     list->recyclable = [first](BaseItemViewsHolder* h, int) { return h != first; };
@@ -337,12 +338,13 @@ TEST_F(ListAdapterTest, ReverseAndGravityPlaceShortContent) {
     list->params.gravity = ContentGravity::End;
     list->params.UpdateContentPivotFromGravityType();
     list->ResetItems(3);
-    // Item 0 at the content's end edge, the content at the viewport's end.
-    EXPECT_FLOAT_EQ(list->GetItemViewsHolderIfVisible(0)->root->anchoredPosition().y, -100);
-    EXPECT_FLOAT_EQ(list->GetItemViewsHolderIfVisible(2)->root->anchoredPosition().y, 0);
-    RectTransform* content = list->params.content.get();
-    const Vector3 p = content->localPosition();
-    EXPECT_FLOAT_EQ(p.y + content->rect().y, -500);  // bottom edge of the content at the viewport's bottom
+    // Item 0 at the content's end edge, the content at the viewport's end: item 0 ends at the viewport's bottom.
+    EXPECT_DOUBLE_EQ(list->GetItemOffset(0), 100);
+    EXPECT_FLOAT_EQ(list->GetItemViewsHolderIfVisible(0)->root->anchoredPosition().y, -950);
+    EXPECT_FLOAT_EQ(list->GetItemViewsHolderIfVisible(2)->root->anchoredPosition().y, -850);
+    RectTransform* item0 = list->GetItemViewsHolderIfVisible(0)->root.get();
+    const Vector3 world = item0->TransformPoint({0, item0->rect().y, 0});
+    EXPECT_NEAR(viewport->InverseTransformPoint(world).y, -500, 1e-3);  // the viewport's bottom edge
     EXPECT_DOUBLE_EQ(list->GetNormalizedPosition(), 1);
 }
 
