@@ -18,6 +18,7 @@
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/Common/UI/ListsLua.h"
+#include "HUD/UI/ConsoleLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
@@ -47,6 +48,7 @@ void RegisterSystem() {
     RegisterNetTypes();
     RegisterComponentsTypes();
     RegisterListsTypes();
+    RegisterConsoleTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -74,6 +76,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishNet);
     EasyLuaGlobal::AddPublisher(PublishComponents);
     EasyLuaGlobal::AddPublisher(PublishLists);
+    EasyLuaGlobal::AddPublisher(PublishConsole);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
 }
 
