@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/lua/Lua.h"
+#include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/LayoutRebuilder.h"
 #include "platform/ui/ScrollRect.h"
 
@@ -67,7 +68,10 @@ void ListAdapterBase::Finish(bool frame) {
     }
 }
 
-ScrollRect* ListAdapterBase::Scroll() const { return gameObject() ? gameObject()->GetComponent<ScrollRect>() : nullptr; }
+ScrollRect* ListAdapterBase::Scroll() const {
+    if (!mInitialized) return gameObject() ? gameObject()->GetComponent<ScrollRect>() : nullptr;
+    return mScroll.get();
+}
 
 bool ListAdapterBase::Init() {
     if (mInitialized) return true;
@@ -101,6 +105,8 @@ bool ListAdapterBase::Init() {
     content->SetSizeDelta(size);
     mSizes.Reset(0, DefaultItemSize());
     mOffset = 0;
+    mP = &p;
+    mScroll = Ref<ScrollRect>(gameObject()->GetComponent<ScrollRect>());
     mInitialized = true;
     mLastViewport = GetViewportSize();
     Scope scope(*this, false);
@@ -130,22 +136,81 @@ BaseItemViewsHolder* ListAdapterBase::GetItemViewsHolderIfVisible(int itemIndex)
 }
 
 double ListAdapterBase::GetContentSize() const {
-    const BaseParams& p = Parameters();
+    const BaseParams& p = P();
     const int n = mSizes.Count();
     return p.paddingStart + p.paddingEnd + mSizes.Total() + (n > 0 ? p.spacing * (n - 1) : 0.0);
 }
 
 double ListAdapterBase::GetViewportSize() const {
-    const BaseParams& p = Parameters();
+    const BaseParams& p = P();
     RectTransform* v = p.viewport.get();
     if (!v) v = dynamic_cast<RectTransform*>(transform());
     return v ? std::max(0.0, Along(v->rect().size(), Axis())) : 0;  // a rect not laid out yet may be negative
 }
 
 double ListAdapterBase::GetItemOffset(int i) const {
-    const BaseParams& p = Parameters();
+    const BaseParams& p = P();
     const double forward = p.paddingStart + mSizes.Prefix(i) + static_cast<double>(i) * p.spacing;
     return p.reverse ? GetContentSize() - forward - mSizes.Get(i) : forward;
+}
+
+double ListAdapterBase::ForwardStart(int i) const {
+    const BaseParams& p = P();
+    return p.paddingStart + mSizes.Prefix(i) + static_cast<double>(i) * p.spacing;
+}
+
+// Steady scrolling moves the first visible item by a few items a frame: walk the sizes from the last one
+// (cache-friendly, O(moved)) instead of searching the tree (O(log n) scattered reads).
+constexpr int kMaxAnchorWalk = 64;
+
+double ListAdapterBase::CachedForwardStart(int i) {
+    const BaseParams& p = P();
+    if (mAnchorLayout == mSizes.Layout() && mAnchorItem >= 0 && std::abs(i - mAnchorItem) <= kMaxAnchorWalk) {
+        double f = mAnchorStart;
+        for (int k = mAnchorItem; k < i; ++k) f += mSizes.Get(k) + p.spacing;
+        for (int k = mAnchorItem; k > i; --k) f -= mSizes.Get(k - 1) + p.spacing;
+        return f;
+    }
+    return ForwardStart(i);
+}
+
+int ListAdapterBase::FirstEndingAfter(double target, double& start) {
+    const BaseParams& p = P();
+    const int n = mSizes.Count();
+    int i = -1;
+    double f = 0;
+    if (mAnchorLayout == mSizes.Layout() && mAnchorItem >= 0 && mAnchorItem < n) {
+        i = mAnchorItem;
+        f = mAnchorStart;
+        int steps = 0;
+        while (i > 0 && f - p.spacing > target && steps++ < kMaxAnchorWalk) {
+            --i;
+            f -= mSizes.Get(i) + p.spacing;
+        }
+        while (i < n && f + mSizes.Get(i) <= target && steps++ < kMaxAnchorWalk) {
+            f += mSizes.Get(i) + p.spacing;
+            ++i;
+        }
+        if (steps > kMaxAnchorWalk) i = -1;
+    }
+    if (i < 0) {
+        i = mSizes.FindByOffset(target - p.paddingStart, p.spacing);
+        f = i < n ? ForwardStart(i) : 0;
+    }
+    if (i < n) {
+        mAnchorItem = i;
+        mAnchorStart = f;
+        mAnchorLayout = mSizes.Layout();
+    }
+    start = f;
+    return i;
+}
+
+void ListAdapterBase::UpdatePass() {
+    mPass.horizontal = P().IsHorizontal();
+    mPass.view = GetViewportSize();
+    mPass.content = GetContentSize();
+    mPass.shift = GravityShift();
 }
 
 double ListAdapterBase::MaxOffset() const { return std::max(0.0, GetContentSize() - GetViewportSize()); }
@@ -155,7 +220,7 @@ double ListAdapterBase::ClampOffset(double o) const { return std::clamp(o, 0.0, 
 double ListAdapterBase::GravityShift() const {
     const double free = GetViewportSize() - GetContentSize();
     if (free <= 0) return 0;
-    const BaseParams& p = Parameters();
+    const BaseParams& p = P();
     switch (p.gravity) {
         case ContentGravity::Start: return 0;
         case ContentGravity::Center: return free / 2;
@@ -169,7 +234,7 @@ double ListAdapterBase::GravityShift() const {
 
 double ListAdapterBase::GetNormalizedPosition() const {
     const double range = GetContentSize() - GetViewportSize();
-    const bool h = Parameters().IsHorizontal();
+    const bool h = P().IsHorizontal();
     if (range <= 0) return h ? 0 : 1;
     return h ? mOffset / range : 1 - mOffset / range;
 }
@@ -191,10 +256,10 @@ void ListAdapterBase::RefreshVisibility() {
 // The content panel spans the viewport and stays still; items are placed relative to the scroll position, so
 // positions stay small (exact in float) however long the list is.
 void ListAdapterBase::PlaceContent() const {
-    const BaseParams& p = Parameters();
+    const BaseParams& p = P();
     RectTransform* c = p.content.get();
     if (!c) return;
-    const double size = GetViewportSize();
+    const double size = mPass.view;
     Vector2 sd = c->sizeDelta(), pos = c->anchoredPosition();
     if (p.IsHorizontal()) {
         sd.x = static_cast<float>(size);
@@ -207,14 +272,15 @@ void ListAdapterBase::PlaceContent() const {
     c->SetAnchoredPosition(pos);
 }
 
-void ListAdapterBase::PositionHolder(BaseItemViewsHolder* h) const {
+void ListAdapterBase::PositionHolder(BaseItemViewsHolder* h, double forward) const {
     RectTransform* r = h->root.get();
     if (!r) return;
-    const double at = GetItemOffset(h->ItemIndex) - (mOffset - GravityShift());  // from the viewport's start edge
     const float size = static_cast<float>(mSizes.Get(h->ItemIndex));
+    const double inContent = P().reverse ? mPass.content - forward - size : forward;
+    const double at = inContent - (mOffset - mPass.shift);  // from the viewport's start edge
     Vector2 aMin = r->anchorMin(), aMax = r->anchorMax(), pivot = r->pivot(), sd = r->sizeDelta(),
             pos = r->anchoredPosition();
-    if (Parameters().IsHorizontal()) {
+    if (mPass.horizontal) {
         aMin.x = aMax.x = 0;
         pivot.x = 0;
         sd.x = size;
@@ -235,12 +301,13 @@ void ListAdapterBase::PositionHolder(BaseItemViewsHolder* h) const {
 void ListAdapterBase::ComputeVisibility() {
     for (int round = 0; round < kMaxTwinRounds; ++round) {
         mInVisibility = true;
-        const BaseParams& p = Parameters();
+        const BaseParams& p = P();
         const int n = mSizes.Count();
-        const double content = GetContentSize();
-        const double view = GetViewportSize();
+        UpdatePass();
+        const double content = mPass.content;
+        const double view = mPass.view;
         // The visible span in content coordinates, then in forward (unreversed) item coordinates.
-        double a = mOffset - GravityShift(), b = a + view;
+        double a = mOffset - mPass.shift, b = a + view;
         if (p.reverse) {
             const double fa = content - b, fb = content - a;
             a = fa;
@@ -248,10 +315,13 @@ void ListAdapterBase::ComputeVisibility() {
         }
         int first = n, last = -1;
         if (n > 0 && view > 0 && b > 0 && a < content) {
-            first = mSizes.FindByOffset(a - p.paddingStart, p.spacing);
+            double start = 0;
+            first = FirstEndingAfter(a, start);
             last = first - 1;
-            while (last + 1 < n && p.paddingStart + mSizes.Prefix(last + 1) + (last + 1) * p.spacing < b) ++last;
-            // Prefix is O(log n); the walk is O(visible log n).
+            while (last + 1 < n && start < b) {
+                ++last;
+                start += mSizes.Get(last) + p.spacing;
+            }
             if (last < first) first = n, last = -1;
         }
         const int span = last >= first ? last - first + 1 : 0;
@@ -316,12 +386,15 @@ void ListAdapterBase::ComputeVisibility() {
             mOwned.push_back(std::move(made));
         }
         mVisible.clear();
+        double forward = span > 0 ? CachedForwardStart(first) : 0;
         for (int s = 0; s < span; ++s) {
             BaseItemViewsHolder* h = mSlots[static_cast<size_t>(s)];
+            const double at = forward;
+            forward += mSizes.Get(first + s) + p.spacing;
             if (!h) continue;
             h->ItemIndex = first + s;
             mVisible.push_back(h);
-            PositionHolder(h);
+            PositionHolder(h, at);
         }
         PlaceContent();
         for (int s = 0; s < span; ++s) {
@@ -333,18 +406,22 @@ void ListAdapterBase::ComputeVisibility() {
             mBinding = nullptr;
         }
         mInVisibility = false;
-        if (mTwinPending.empty()) break;
-        TwinPass();
+        if (mTwinPending.empty() || !TwinPass()) break;
     }
     mTwinPending.clear();
     ReportPosition();
 }
 
-void ListAdapterBase::TwinPass() {
+bool ListAdapterBase::TwinPass() {
     const int axis = Axis();
     const int anchor = mVisible.empty() ? -1 : mVisible.front()->ItemIndex;
-    const double onScreen = anchor >= 0 ? GetItemOffset(anchor) - mOffset : 0;
+    auto offsetOf = [this](int i) {
+        const double f = CachedForwardStart(i);
+        return P().reverse ? GetContentSize() - f - mSizes.Get(i) : f;
+    };
+    const double onScreen = anchor >= 0 ? offsetOf(anchor) - mOffset : 0;
     mInVisibility = true;
+    bool changed = false;
     for (size_t k = 0; k < mTwinPending.size(); ++k) {
         BaseItemViewsHolder* h = mTwinPending[k];
         h->mTwinQueued = false;
@@ -352,7 +429,11 @@ void ListAdapterBase::TwinPass() {
         if (!h->IsMarked()) Hook([&] { h->MarkForRebuild(); });
         double size = mSizes.Get(h->ItemIndex);
         Hook([&] { size = UpdateItemSizeOnTwinPass(h); });
-        if (size >= 0 && std::isfinite(size)) mSizes.Set(h->ItemIndex, size);
+        if (size >= 0 && std::isfinite(size)) {
+            const double delta = mSizes.Set(h->ItemIndex, size);
+            if (h->ItemIndex < mAnchorItem) mAnchorStart += delta;
+            changed = changed || delta != 0;
+        }
         Hook([&] {
             if (axis == 1)
                 OnItemHeightChangedPreTwinPass(h);
@@ -363,17 +444,25 @@ void ListAdapterBase::TwinPass() {
     }
     mInVisibility = false;
     mTwinPending.clear();
-    if (anchor >= 0 && anchor < mSizes.Count()) mOffset = GetItemOffset(anchor) - onScreen;
+    if (!changed) return false;  // same sizes: the pass's layout stands
+    if (anchor >= 0 && anchor < mSizes.Count()) mOffset = offsetOf(anchor) - onScreen;
     if (!mDragging) mOffset = ClampOffset(mOffset);
     mDragOffset = mOffset;
-    for (BaseItemViewsHolder* h : mVisible) PositionHolder(h);
+    UpdatePass();
+    double forward = mVisible.empty() ? 0 : CachedForwardStart(mVisible.front()->ItemIndex);
+    for (BaseItemViewsHolder* h : mVisible) {  // contiguous, ascending
+        PositionHolder(h, forward);
+        forward += mSizes.Get(h->ItemIndex) + P().spacing;
+    }
     PlaceContent();
+    return true;
 }
 
 double ListAdapterBase::UpdateItemSizeOnTwinPass(BaseItemViewsHolder* h) {
     RectTransform* r = h->root.get();
     if (!r) return mSizes.Get(h->ItemIndex);
-    LayoutRebuilder::ForceRebuildLayoutImmediate(r);
+    // Only a fitter on the root changes its size; without one the rect is the size.
+    if (r->gameObject()->GetComponent<ContentSizeFitter>()) LayoutRebuilder::ForceRebuildLayoutImmediate(r);
     return Along(r->rect().size(), Axis());
 }
 
@@ -395,7 +484,7 @@ void ListAdapterBase::ScheduleComputeVisibilityTwinPass() {
 }
 
 void ListAdapterBase::Disable(BaseItemViewsHolder* h) {
-    if ((int)mBin.size() >= std::max(0, Parameters().recycleBinCapacity)) {
+    if ((int)mBin.size() >= std::max(0, P().recycleBinCapacity)) {
         DestroyHolder(h, true);
         return;
     }
@@ -607,7 +696,7 @@ void ListAdapterBase::ReportPosition() {
     Hook([&] { OnScrollPositionChanged(norm); });
     if (ScrollRect* sr = Scroll()) {
         const float f = static_cast<float>(norm);
-        Vector2 v = Parameters().IsHorizontal() ? Vector2{f, 0} : Vector2{0, f};
+        Vector2 v = P().IsHorizontal() ? Vector2{f, 0} : Vector2{0, f};
         Hook([&] { sr->onValueChanged.Invoke(v); });
     }
 }
@@ -623,7 +712,7 @@ void ListAdapterBase::OnBeginDrag(PointerEventData&) {
 void ListAdapterBase::OnDrag(PointerEventData& e) {
     if (!mInitialized || !mDragging) return;
     Scope scope(*this, true);
-    mDragOffset += Parameters().IsHorizontal() ? -e.delta.x : e.delta.y;
+    mDragOffset += P().IsHorizontal() ? -e.delta.x : e.delta.y;
     ScrollRect* sr = Scroll();
     const auto movement = sr ? sr->movementType() : ScrollRect::MovementType::Elastic;
     const double max = MaxOffset();

@@ -14,10 +14,9 @@
 #include "platform/scrollview/ItemSizeTree.h"
 #include "platform/scrollview/ItemViewsHolder.h"
 #include "platform/ui/PointerEventData.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace Engine {
-
-class ScrollRect;
 
 enum class ItemCountChangeMode : int32_t { Reset = 0, Insert = 1, Remove = 2 };
 
@@ -143,7 +142,8 @@ protected:
     // Checks a count change first (throws std::out_of_range); false (logged) before Init. Lists that keep
     // models call it before editing them.
     bool PrepareCountChange(ItemCountChangeMode mode, int count, int index) const;
-    double DefaultItemSize() const;
+    // The size items have before they are measured: the parameters' default, else the template's.
+    virtual double DefaultItemSize() const;
     // Re-binds every visible holder at the next visibility pass (after a reset or a viewport change).
     void RebindAllVisible() { mRebindAll = true; }
     void RefreshVisibility();
@@ -158,15 +158,28 @@ private:
         std::function<bool(float)> onProgress;
         std::function<void()> onDone;
     };
-    int Axis() const { return Parameters().IsHorizontal() ? 0 : 1; }
+    // The parameters, without the virtual call once initialised.
+    const BaseParams& P() const { return mP ? *mP : Parameters(); }
+    int Axis() const { return P().IsHorizontal() ? 0 : 1; }
+    double ForwardStart(int itemIndex) const;
+    double CachedForwardStart(int itemIndex);
+    // The first item ending after `target` (forward coordinates, paddings included) and its start.
+    int FirstEndingAfter(double target, double& start);
+    // Sizes read once per pass.
+    void UpdatePass();
+    struct Pass {
+        double view = 0, content = 0, shift = 0;
+        bool horizontal = false;
+    };
     double MaxOffset() const;
     double ClampOffset(double o) const;
     double GravityShift() const;
     double TargetOffset(int itemIndex, float offset, float pivot) const;
     void ComputeVisibility();
-    void PositionHolder(BaseItemViewsHolder* h) const;
+    void PositionHolder(BaseItemViewsHolder* h, double forwardOffset) const;
     void PlaceContent() const;
-    void TwinPass();
+    // True when a size changed (the items are placed again, visibility runs once more).
+    bool TwinPass();
     void Disable(BaseItemViewsHolder* h);
     void DestroyHolder(BaseItemViewsHolder* h, bool isActive);
     void ReportPosition();
@@ -176,6 +189,13 @@ private:
     ScrollRect* Scroll() const;
 
     bool mInitialized = false;
+    BaseParams* mP = nullptr;
+    Ref<ScrollRect> mScroll;
+    Pass mPass;
+    // The last first visible item and its forward start, valid while the item layout is unchanged.
+    int mAnchorItem = -1;
+    double mAnchorStart = 0;
+    uint64_t mAnchorLayout = ~uint64_t{0};
     ItemSizeTree mSizes;
     double mOffset = 0;
     double mVelocity = 0;

@@ -136,6 +136,48 @@ TEST(ItemSizeTreeTest, PrefixSumsAndOffsetLookup) {
     EXPECT_DOUBLE_EQ(t.Total(), 1 + 30 + 10 + 10);
 }
 
+TEST(ItemSizeTreeTest, EditsAtBothEndsAndInsideMatchAPlainArray) {
+    ItemSizeTree t;
+    std::vector<double> plain;
+    t.Reset(3, 5);
+    plain.assign(3, 5);
+    struct Edit {
+        bool insert;
+        int index, count;
+        double size;
+    };
+    const std::vector<Edit> edits = {{true, 0, 1, 7},    {true, 0, 100, 2}, {true, 104, 3, 9}, {true, 50, 2, 11},
+                                     {false, 0, 10, 0},  {false, 90, 6, 0}, {false, 20, 5, 0}, {true, 0, 200, 1},
+                                     {true, 285, 70, 4}, {false, 0, 300, 0}, {true, 0, 2, 6}};
+    int step = 0;
+    for (const Edit& e : edits) {
+        if (e.insert) {
+            t.Insert(e.index, e.count, e.size);
+            plain.insert(plain.begin() + e.index, static_cast<size_t>(e.count), e.size);
+        } else {
+            t.Remove(e.index, e.count);
+            plain.erase(plain.begin() + e.index, plain.begin() + e.index + e.count);
+        }
+        if (!plain.empty()) {
+            const int i = (step * 17) % static_cast<int>(plain.size());
+            t.Set(i, 3 + step);
+            plain[static_cast<size_t>(i)] = 3 + step;
+        }
+        ++step;
+        ASSERT_EQ(t.Count(), static_cast<int>(plain.size())) << step;
+        double sum = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            ASSERT_DOUBLE_EQ(t.Prefix(static_cast<int>(i)), sum) << step << " at " << i;
+            ASSERT_DOUBLE_EQ(t.Get(static_cast<int>(i)), plain[i]);
+            // The first item ending after the middle of item i (gap 1) is item i.
+            ASSERT_EQ(t.FindByOffset(sum + static_cast<double>(i) + plain[i] / 2, 1), static_cast<int>(i)) << step;
+            sum += plain[i];
+        }
+        ASSERT_DOUBLE_EQ(t.Total(), sum);
+        ASSERT_EQ(t.FindByOffset(1e12, 1), t.Count());
+    }
+}
+
 TEST_F(ListAdapterTest, HookOrderForOneMeasuredItem) {
     TraceList* list = MakeList(0);
     list->measureOnBind = true;
@@ -192,6 +234,37 @@ TEST_F(ListAdapterTest, VisibleItemsFollowScrollAndCountChanges) {
             EXPECT_TRUE(h->root->gameObject()->activeSelf());
         }
         Object::DestroyImmediate(viewport->gameObject());
+    }
+}
+
+TEST_F(ListAdapterTest, VisibleItemsOfMeasuredSizesMatchABruteForceScan) {
+    TraceList* list = MakeList(0);
+    list->params.spacing = 3;
+    list->params.paddingStart = 7;
+    list->measureOnBind = true;
+    for (int i = 0; i < 400; ++i) list->measured.push_back(10 + (i * 37) % 90);
+    list->ResetItems(400);
+    // Every item measured once: visit the whole list, then jump and creep in both directions.
+    for (double o = 0; o < 30000; o += 500) list->SetScrollOffset(o);
+    std::vector<double> offsets;
+    for (double o = 0; o < 2000; o += 7) offsets.push_back(o);
+    for (double o : {20000.0, 150.0, 9000.0, 9001.0, 8950.0, 1e9, 0.0}) offsets.push_back(o);
+    for (double o = 9000; o > 7000; o -= 13) offsets.push_back(o);
+    for (double wanted : offsets) {
+        list->SetScrollOffset(wanted);
+        const double o = list->GetScrollOffset();
+        std::vector<int> expected;
+        double start = 7;
+        for (int i = 0; i < 400; ++i) {
+            const double size = list->measured[static_cast<size_t>(i)];
+            if (start + size > o && start < o + 1000) expected.push_back(i);
+            start += size + 3;
+        }
+        ASSERT_EQ(Visible(list), expected) << "offset " << o;
+        for (int i = 0; i < list->VisibleItemsCount(); ++i) {
+            BaseItemViewsHolder* h = list->GetItemViewsHolder(i);
+            ASSERT_FLOAT_EQ(h->root->anchoredPosition().y, static_cast<float>(-(list->GetItemOffset(h->ItemIndex) - o)));
+        }
     }
 }
 

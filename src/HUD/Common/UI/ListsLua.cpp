@@ -8,6 +8,7 @@
 #include "HUD/Common/UI/InfinityScrollView.h"
 #include "HUD/Common/UI/LuaUpdateViewsHolder.h"
 #include "HUD/Common/UI/LuaChatScrollView.h"
+#include "HUD/Common/UI/LuaMultiTemplateList.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/ui/UITypes.h"
 
@@ -58,6 +59,12 @@ void RegisterListsTypes() {
             .Field("hideGizmo", &LuaChatScrollView::hideGizmo)
             .Method("OnPullReleased", &LuaChatScrollView::OnPullReleased)
             .Method("HideGizmo", &LuaChatScrollView::HideGizmo);
+        TypeInfo::Register<LuaMultiTemplateListParams, BaseParams>("LuaMultiTemplateListParams")
+            .Field("itemTemplates", &LuaMultiTemplateListParams::itemTemplates)
+            .Field("OpenDebugLog", &LuaMultiTemplateListParams::OpenDebugLog);
+        TypeInfo::Register<LuaMultiTemplateList, ListAdapterBase>("LuaMultiTemplateList")
+            .Field("Parameters", &LuaMultiTemplateList::mParams)
+            .Field("luaBehaviour", &LuaMultiTemplateList::luaBehaviour);
         TypeInfo::Register<LuaUpdateViewsHolder, MonoBehaviour>("LuaUpdateViewsHolder")
             .Field("Actor", &LuaUpdateViewsHolder::Actor);
         TypeInfo::Register<CallLuaHandler, MonoBehaviour>("CallLuaHandler")
@@ -310,6 +317,122 @@ void PublishChat(LuaState& lua) {
                   [](L& l, ListScrollViewHandle* h) { l.handle = Ref<ListScrollViewHandle>(h); });
 }
 
+LuaMultiTemplateListLuaModel Record(const LuaRef& v) {
+    if (v.IsTable()) {
+        LuaTable t(v);
+        return {t.Get<LuaRef>("data"), t.Get<int>("templateIndex")};
+    }
+    auto* m = v.As<LuaMultiTemplateListLuaModel*>();
+    if (!m) throw std::invalid_argument("LuaMultiTemplateList: a LuaMultiTemplateListLuaModel expected");
+    return *m;
+}
+
+LuaMultiTemplateList::Records Records(const std::optional<LuaTable>& t) {
+    LuaMultiTemplateList::Records r;
+    for (const LuaRef& v : Values(t)) r.push_back(Record(v));
+    return r;
+}
+
+void PublishMulti(LuaState& lua) {
+    using M = LuaMultiTemplateListLuaModel;
+    Class<M>(lua, "LuaMultiTemplateListLuaModel")
+        .Ctor<LuaRef, int>()
+        .Field("data", &M::data)
+        .Field("templateIndex", &M::templateIndex);
+    using CS = LuaMultiTemplateListModel;
+    Class<CS>(lua, "LuaMultiTemplateListModel")
+        .Field("ModelData", &CS::ModelData)
+        .Field("TemplateIndex", &CS::TemplateIndex)
+        .Field("PendingToChangeSize", &CS::PendingToChangeSize);
+    using MData = ModelList<LuaMultiTemplateListModel>;
+    Class<MData>(lua, GenericName("Engine.UI.ModelList", {"LuaMultiTemplateListModel"}))
+        .Property("Count", &MData::Count)
+        .Method("Get", [](const MData& d, int i) { return d.At(i); });
+    Class<LuaMultiTemplateListParams>(lua, "LuaMultiTemplateListParams")
+        .Base<BaseParams>()
+        .Field("OpenDebugLog", &LuaMultiTemplateListParams::OpenDebugLog)
+        .Property("TemplatesCount", [](const LuaMultiTemplateListParams& p) { return static_cast<int>(p.itemTemplates.size()); });
+    using H = LuaMultiTemplateListViewsHolder;
+    Class<H>(lua, "LuaMultiTemplateListViewsHolder")
+        .Base<BaseItemViewsHolder>()
+        .Method("CollectViews", &H::CollectViews)
+        .Method("MarkForRebuild", &H::MarkForRebuild)
+        .Method("UnmarkForRebuild", &H::UnmarkForRebuild)
+        .Method("OnViewsHolderCreated", &H::OnViewsHolderCreated)
+        .Method("OnModelAttached", &H::OnModelAttached)
+        .Method("OnBeforeDestroy", &H::OnBeforeDestroy)
+        .Method("OnItemIndexChangedDueInsertOrRemove", &H::OnItemIndexChangedDueInsertOrRemove)
+        .Method("OnBeforeRecycleOrDisableCellViewsHolder", &H::OnBeforeRecycleOrDisableCellViewsHolder)
+        .Method("OnItemHeightChangedPreTwinPass", &H::OnItemHeightChangedPreTwinPass)
+        .Method("OnItemWidthChangedPreTwinPass", &H::OnItemWidthChangedPreTwinPass)
+        .Method("OnUpdateItemSizeOnTwinPass", &H::OnUpdateItemSizeOnTwinPass)
+        .Property("Table", &H::Table)
+        .Property("SuitableModelTemplateIndex", [](const H& h) { return h.SuitableModelTemplateIndex; })
+        .Property("CSF", [](const H& h) { return h.CSF.get(); },
+                  [](H& h, ContentSizeFitter* f) { h.CSF = Ref<ContentSizeFitter>(f); })
+        .Property("luaBehaviour", [](const H& h) { return h.luaBehaviour.get(); },
+                  [](H& h, Tarvik::LuaBehaviour* b) { h.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); });
+    using L = LuaMultiTemplateList;
+    using OptTable = std::optional<LuaTable>;
+    using Progress = std::function<bool(float)>;
+    using Done = std::function<void()>;
+    Class<L>(lua, "LuaMultiTemplateList")
+        .Base<ListAdapterBase>()
+        .Method("CheckInit", &L::CheckInit)
+        .Method("LuaResetItems", [](L& l, OptTable t, OptBool f) { l.LuaResetItems(Records(t), f.value_or(false)); })
+        .Method("ResetItemsByReplacingListInstance",
+                [](L& l, OptTable t, OptBool f) { l.ResetItemsByReplacingListInstance(Records(t), f.value_or(false)); })
+        .Method("InsertOneAtStart", [](L& l, LuaRef m, OptBool f) { l.InsertOne(0, Record(m), f.value_or(false)); })
+        .Method("InsertOneAtEnd", [](L& l, LuaRef m, OptBool f) { l.InsertOne(l.Count(), Record(m), f.value_or(false)); })
+        .Method("InsertOne", [](L& l, int i, LuaRef m, OptBool f) { l.InsertOne(i, Record(m), f.value_or(false)); })
+        .Method("InsertItemsAtStart", [](L& l, OptTable t, OptBool f) { l.InsertItems(0, Records(t), f.value_or(false)); })
+        .Method("InsertItemsAtEnd", [](L& l, OptTable t, OptBool f) { l.InsertItems(l.Count(), Records(t), f.value_or(false)); })
+        .Method("InsertItems", [](L& l, int i, OptTable t, OptBool f) { l.InsertItems(i, Records(t), f.value_or(false)); })
+        .Method("RemoveOneFromStart", [](L& l, OptBool f) { l.Data().RemoveOneFromStart(f.value_or(false)); })
+        .Method("RemoveOneFromEnd", [](L& l, OptBool f) { l.Data().RemoveOneFromEnd(f.value_or(false)); })
+        .Method("RemoveOne", [](L& l, int i, OptBool f) { l.Data().RemoveOne(i, f.value_or(false)); })
+        .Method("RemoveItemsFromStart", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromStart(n, f.value_or(false)); })
+        .Method("RemoveItemsFromEnd", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromEnd(n, f.value_or(false)); })
+        .Method("RemoveItems", [](L& l, int i, int n, OptBool f) { l.Data().RemoveItems(i, n, f.value_or(false)); })
+        .Method("MoveOneAtStart", [](L& l, int i, OptBool f) { l.Data().MoveOneAtStart(i, f.value_or(false)); })
+        .Method("MoveOneAtEnd", [](L& l, int i, OptBool f) { l.Data().MoveOneAtEnd(i, f.value_or(false)); })
+        .Method("NotifyListChangedExternally", [](L& l, OptBool f) { l.Data().NotifyListChangedExternally(f.value_or(false)); })
+        .Method("Count", &L::Count)
+        .Method("GetCSModelByIndex", &L::GetCSModelByIndex)
+        .Method("GetModelDataByIndex", &L::GetModelDataByIndex)
+        .Method("GetItemLua", &L::GetItemLua)
+        .Method("IsDataEnoughToFillScreen", &L::IsDataEnoughToFillScreen)
+        .Method("SortVisibleViewsHolderInHierarchy", &L::SortVisibleViewsHolderInHierarchy)
+        .Method("ChangeItemsCount", [](L& l, int mode, int n, std::optional<int> index, OptBool end, OptBool keep) {
+            l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
+                               keep.value_or(false));
+        })
+        .Method("ScrollTo", [](L& l, int i) { return l.ScrollTo(i, 0.5f, 0.5f); })
+        .Method("ScrollTo", [](L& l, int i, float off, float pivot) { return l.ScrollTo(i, off, pivot); })
+        .Method("SmoothScrollTo", [](L& l, int i, float d) { return l.SmoothScrollTo(i, d); })
+        .Method("SmoothScrollTo", [](L& l, int i, float d, float off, float pivot) { return l.SmoothScrollTo(i, d, off, pivot); })
+        .Method("SmoothScrollToBottom", [](L& l, float d) { return l.SmoothScrollTo(l.Count() - 1, d); })
+        .Method("ScrollToStart", [](L& l, std::optional<float> off, std::optional<float> pivot) {
+            return l.ListAdapterBase::ScrollTo(0, off.value_or(0), pivot.value_or(0));
+        })
+        .Method("ScrollToEnd", [](L& l, std::optional<float> off, std::optional<float> pivot) {
+            return l.ListAdapterBase::ScrollTo(l.GetItemsCount() - 1, off.value_or(0), pivot.value_or(0));
+        })
+        .Method("SmoothScrollToStart", [](L& l, float d, std::optional<float> off, std::optional<float> pivot,
+                                          Progress p, Done done, OptBool o) {
+            return l.ListAdapterBase::SmoothScrollTo(0, d, off.value_or(0), pivot.value_or(0), std::move(p),
+                                                     std::move(done), o.value_or(false));
+        })
+        .Method("SmoothScrollToEnd", [](L& l, float d, std::optional<float> off, std::optional<float> pivot,
+                                        Progress p, Done done, OptBool o) {
+            return l.ListAdapterBase::SmoothScrollTo(l.GetItemsCount() - 1, d, off.value_or(0), pivot.value_or(0),
+                                                     std::move(p), std::move(done), o.value_or(false));
+        })
+        .Property("Data", [](L& l) { return l.SharedData(); })
+        .Property("luaBehaviour", [](const L& l) { return l.luaBehaviour.get(); },
+                  [](L& l, Tarvik::LuaBehaviour* b) { l.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); });
+}
+
 }  // namespace
 
 void PublishLists(LuaState& lua) {
@@ -317,4 +440,5 @@ void PublishLists(LuaState& lua) {
     PublishHandlers(lua);
     PublishInfinity(lua);
     PublishChat(lua);
+    PublishMulti(lua);
 }
