@@ -501,6 +501,11 @@ void ListAdapterBase::DestroyHolder(BaseItemViewsHolder* h, bool isActive) {
 }
 
 bool ListAdapterBase::PrepareCountChange(ItemCountChangeMode mode, int count, int index) const {
+    // Before Init the list has nothing to change (models kept by a list are shown by its first reset).
+    if (!mInitialized) {
+        Debug::LogError("ChangeItemsCount: the list is not initialised");
+        return false;
+    }
     const int n = mSizes.Count();
     if (mode != ItemCountChangeMode::Reset && mode != ItemCountChangeMode::Insert && mode != ItemCountChangeMode::Remove)
         throw std::out_of_range("ChangeItemsCount: mode out of range: " + std::to_string(static_cast<int>(mode)));
@@ -512,10 +517,6 @@ bool ListAdapterBase::PrepareCountChange(ItemCountChangeMode mode, int count, in
         throw std::out_of_range("ChangeItemsCount: removing " + std::to_string(count) + " at " +
                                 std::to_string(index) + " out of range of " + std::to_string(n) + " items");
     if (mInVisibility) throw std::logic_error("ChangeItemsCount: the list is binding its items");
-    if (!mInitialized) {
-        Debug::LogError("ChangeItemsCount: the list is not initialised");
-        return false;
-    }
     return true;
 }
 

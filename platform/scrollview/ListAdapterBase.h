@@ -139,7 +139,7 @@ protected:
         ListAdapterBase& mA;
         bool mFrame;
     };
-    // Checks a count change first (throws std::out_of_range); false (logged) before Init. Lists that keep
+    // False (logged) before Init; else checks a count change (throws std::out_of_range). Lists that keep
     // models call it before editing them.
     bool PrepareCountChange(ItemCountChangeMode mode, int count, int index) const;
     // The size items have before they are measured: the parameters' default, else the template's.

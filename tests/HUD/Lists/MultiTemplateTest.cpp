@@ -52,6 +52,18 @@ TEST_F(MultiTemplateTest, HoldersAreReusedOnlyForTheirTemplate) {
     EXPECT_TRUE(Eval<bool>("return list:GetCSModelByIndex(1).TemplateIndex == 1 and list:GetModelDataByIndex(3) == 'd'"));
 }
 
+TEST_F(MultiTemplateTest, ModelsGivenBeforeInitShowAfterANotice) {
+    LuaMultiTemplateList* list = MakeMulti();
+    LogCapture log;
+    Run("list:LuaResetItems({M('a', 0), M('b', 1)}, false) list:InsertOne(2, M('c', 0), false)");
+    EXPECT_TRUE(log.Contains("not initialised", LogType::Error));
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->GetItemsCount(), 0);
+    Run("list:CheckInit() list:NotifyListChangedExternally(false)");
+    EXPECT_EQ(list->GetItemsCount(), 3);
+    EXPECT_EQ(list->VisibleItemsCount(), 2);
+}
+
 TEST_F(MultiTemplateTest, ABadTemplateIndexRaisesBeforeAnyChange) {
     LuaMultiTemplateList* list = MakeMulti();
     Run("list:CheckInit() list:LuaResetItems({M('a', 0)}, false)");
