@@ -9,6 +9,10 @@
 #include "HUD/Common/UI/LuaUpdateViewsHolder.h"
 #include "HUD/Common/UI/LuaChatScrollView.h"
 #include "HUD/Common/UI/LuaMultiTemplateList.h"
+#include "HUD/Common/UI/GridInfinityScrollView.h"
+#include "HUD/Common/UI/LocalizeScrollList.h"
+#include "HUD/Common/UI/LuaGridList.h"
+#include "BaseFrame/Localization/LocalizationTypes.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/ui/UITypes.h"
 
@@ -65,6 +69,25 @@ void RegisterListsTypes() {
         TypeInfo::Register<LuaMultiTemplateList, ListAdapterBase>("LuaMultiTemplateList")
             .Field("Parameters", &LuaMultiTemplateList::mParams)
             .Field("luaBehaviour", &LuaMultiTemplateList::luaBehaviour);
+        TypeInfo::Register<GridParams, BaseParams>("Engine.UI.GridParams")
+            .Field("cellTemplate", &GridParams::cellTemplate)
+            .Field("cellsPerGroup", &GridParams::cellsPerGroup)
+            .Field("cellSpacing", &GridParams::cellSpacing);
+        TypeInfo::Register<GridAdapterBase, ListAdapterBase>("Engine.UI.GridAdapterBase");
+        TypeInfo::Register<GridInfinityScrollView, GridAdapterBase>("GridInfinityScrollView")
+            .Field("Parameters", &GridInfinityScrollView::mParams);
+        TypeInfo::Register<LuaGridParams, GridParams>("LuaGridParams")
+            .Field("reverseCellGroupArrangement", &LuaGridParams::reverseCellGroupArrangement);
+        TypeInfo::Register<LuaGridList, GridAdapterBase>("LuaGridList")
+            .Field("Parameters", &LuaGridList::mParams)
+            .Field("handle", &LuaGridList::handle)
+            .Field("hideGizmo", &LuaGridList::hideGizmo)
+            .Field("luaBehaviour", &LuaGridList::luaBehaviour)
+            .Method("OnPullReleased", &LuaGridList::OnPullReleased)
+            .Method("HideGizmo", &LuaGridList::HideGizmo);
+        Tarvik::RegisterLocalizationTypes();
+        TypeInfo::Register<LocalizeScrollList, Tarvik::LocalizeObject>("LocalizeScrollList")
+            .Field("ControlGravity", &LocalizeScrollList::ControlGravity);
         TypeInfo::Register<LuaUpdateViewsHolder, MonoBehaviour>("LuaUpdateViewsHolder")
             .Field("Actor", &LuaUpdateViewsHolder::Actor);
         TypeInfo::Register<CallLuaHandler, MonoBehaviour>("CallLuaHandler")
@@ -433,6 +456,111 @@ void PublishMulti(LuaState& lua) {
                   [](L& l, Tarvik::LuaBehaviour* b) { l.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); });
 }
 
+void PublishGrids(LuaState& lua) {
+    Class<GridParams>(lua, "Engine.UI.GridParams")
+        .Base<BaseParams>()
+        .Field("cellsPerGroup", &GridParams::cellsPerGroup)
+        .Field("cellSpacing", &GridParams::cellSpacing);
+    Class<LuaGridParams>(lua, "LuaGridParams")
+        .Base<GridParams>()
+        .Field("reverseCellGroupArrangement", &LuaGridParams::reverseCellGroupArrangement);
+    Class<CellViewsHolder>(lua, "Engine.UI.CellViewsHolder")
+        .Base<BaseItemViewsHolder>()
+        .Property("views", [](const CellViewsHolder& c) { return c.views.get(); });
+    Class<InfinityCellViewsHolder>(lua, "InfinityCellViewsHolder")
+        .Base<CellViewsHolder>()
+        .Property("LuaViewsHolder", [](const InfinityCellViewsHolder& c) { return c.LuaViewsHolder.get(); });
+    Class<LuaCellViewsHolder>(lua, "LuaCellViewsHolder")
+        .Base<CellViewsHolder>()
+        .Method("GetViews", &LuaCellViewsHolder::GetViews)
+        .Property("luaBehaviour", [](const LuaCellViewsHolder& c) { return c.luaBehaviour.get(); });
+    Class<GridAdapterBase>(lua, "Engine.UI.GridAdapterBase")
+        .Base<ListAdapterBase>()
+        .Method("GetCellsCount", &GridAdapterBase::GetCellsCount)
+        .Method("GetCellGroupsCount", &GridAdapterBase::GetCellGroupsCount)
+        .Method("GetCellViewsHolderIfVisible", &GridAdapterBase::GetCellViewsHolderIfVisible)
+        .Method("ScrollToGroup", [](GridAdapterBase& g, int i, std::optional<float> off, std::optional<float> pivot) {
+            return g.ScrollToGroup(i, off.value_or(0), pivot.value_or(0));
+        });
+    using G = GridInfinityScrollView;
+    Class<G>(lua, "GridInfinityScrollView")
+        .Base<GridAdapterBase>()
+        .Method("CheckInit", &G::CheckInit)
+        .Method("SetCount", [](G& g, int n, OptBool end, OptBool keep) { g.SetCount(n, end.value_or(false), keep.value_or(false)); })
+        .Method("Insert", [](G& g, int i, int n, OptBool end, OptBool keep) {
+            g.Insert(i, n, end.value_or(false), keep.value_or(false));
+        })
+        .Method("RemoveRange", [](G& g, int i, int n, OptBool end, OptBool keep) {
+            g.RemoveRange(i, n, end.value_or(false), keep.value_or(false));
+        })
+        .Property("DataCount", [](const G& g) { return static_cast<int>(g.Data.size()); })
+        .Field("onCreateViewsHolder", &G::onCreateViewsHolder)
+        .Field("onUpdateViewsHolder", &G::onUpdateViewsHolder);
+    Class<LuaGridModel>(lua, "LuaGridModel")
+        .Property("ModelData", [](const LuaGridModel& m) { return m.ModelData; })
+        .Field("PendingToChangeSize", &LuaGridModel::PendingToChangeSize);
+    using GData = ModelList<LuaGridModel>;
+    Class<GData>(lua, GenericName("Engine.UI.ModelList", {"LuaGridModel"}))
+        .Property("Count", &GData::Count)
+        .Method("Get", [](const GData& d, int i) { return d.At(i); });
+    using L = LuaGridList;
+    using OptTable = std::optional<LuaTable>;
+    using Progress = std::function<bool(float)>;
+    using Done = std::function<void()>;
+    Class<L>(lua, "LuaGridList")
+        .Base<GridAdapterBase>()
+        .Method("CheckInit", &L::CheckInit)
+        .Method("LuaResetItems", [](L& l, OptTable t, OptBool f) { l.LuaResetItems(Values(t), f.value_or(false)); })
+        .Method("ResetItemsByReplacingListInstance",
+                [](L& l, OptTable t, OptBool f) { l.ResetItemsByReplacingListInstance(Values(t), f.value_or(false)); })
+        .Method("InsertOneAtStart", [](L& l, LuaRef m, OptBool f) { l.Data().InsertOneAtStart(L::MakeModels({m})[0], f.value_or(false)); })
+        .Method("InsertOneAtEnd", [](L& l, LuaRef m, OptBool f) { l.Data().InsertOneAtEnd(L::MakeModels({m})[0], f.value_or(false)); })
+        .Method("InsertOne", [](L& l, int i, LuaRef m, OptBool f) { l.Data().InsertOne(i, L::MakeModels({m})[0], f.value_or(false)); })
+        .Method("InsertItemsAtStart", [](L& l, OptTable t, OptBool f) { l.Data().InsertItemsAtStart(L::MakeModels(Values(t)), f.value_or(false)); })
+        .Method("InsertItemsAtEnd", [](L& l, OptTable t, OptBool f) { l.Data().InsertItemsAtEnd(L::MakeModels(Values(t)), f.value_or(false)); })
+        .Method("InsertItems", [](L& l, int i, OptTable t, OptBool f) { l.Data().InsertItems(i, L::MakeModels(Values(t)), f.value_or(false)); })
+        .Method("RemoveOneFromStart", [](L& l, OptBool f) { l.Data().RemoveOneFromStart(f.value_or(false)); })
+        .Method("RemoveOneFromEnd", [](L& l, OptBool f) { l.Data().RemoveOneFromEnd(f.value_or(false)); })
+        .Method("RemoveOne", [](L& l, int i, OptBool f) { l.Data().RemoveOne(i, f.value_or(false)); })
+        .Method("RemoveItemsFromStart", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromStart(n, f.value_or(false)); })
+        .Method("RemoveItemsFromEnd", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromEnd(n, f.value_or(false)); })
+        .Method("RemoveItems", [](L& l, int i, int n, OptBool f) { l.Data().RemoveItems(i, n, f.value_or(false)); })
+        .Method("NotifyListChangedExternally", [](L& l, OptBool f) { l.Data().NotifyListChangedExternally(f.value_or(false)); })
+        .Method("Count", [](L& l) { return l.Data().Count(); })
+        .Method("GetGridModelByIndex", [](L& l, int i) { return l.Data().At(i); })
+        .Method("GetModelDataByIndex", [](L& l, int i) { return l.Data().At(i)->ModelData; })
+        .Method("ScrollToFirstGroup", [](L& l, std::optional<float> off, std::optional<float> pivot) {
+            return l.ScrollToGroup(0, off.value_or(0), pivot.value_or(0));
+        })
+        .Method("ScrollToLastGroup", [](L& l, std::optional<float> off, std::optional<float> pivot) {
+            return l.ScrollToGroup(l.GetCellGroupsCount() - 1, off.value_or(0), pivot.value_or(0));
+        })
+        .Method("SmoothScrollToFirstGroup", [](L& l, float d, std::optional<float> off, std::optional<float> pivot,
+                                               Progress p, Done done, OptBool o) {
+            return l.SmoothScrollToGroup(0, d, off.value_or(0), pivot.value_or(0), std::move(p), std::move(done), o.value_or(false));
+        })
+        .Method("SmoothScrollToLastGroup", [](L& l, float d, std::optional<float> off, std::optional<float> pivot,
+                                              Progress p, Done done, OptBool o) {
+            return l.SmoothScrollToGroup(l.GetCellGroupsCount() - 1, d, off.value_or(0), pivot.value_or(0), std::move(p),
+                                         std::move(done), o.value_or(false));
+        })
+        .Method("ChangeItemsCount", [](L& l, int mode, int n, std::optional<int> index, OptBool end, OptBool keep) {
+            l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
+                               keep.value_or(false));
+        })
+        .Method("HideGizmo", &L::HideGizmo)
+        .Method("OnPullReleased", &L::OnPullReleased)
+        .Property("Data", [](L& l) { return l.SharedData(); })
+        .Property("handle", [](const L& l) { return l.handle.get(); },
+                  [](L& l, ListScrollViewHandle* h) { l.handle = Ref<ListScrollViewHandle>(h); })
+        .Property("luaBehaviour", [](const L& l) { return l.luaBehaviour.get(); },
+                  [](L& l, Tarvik::LuaBehaviour* b) { l.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); });
+    Class<LocalizeScrollList>(lua, "LocalizeScrollList")
+        .Base<MonoBehaviour>()
+        .Field("ControlGravity", &LocalizeScrollList::ControlGravity)
+        .Property("_ScrollList", [](const LocalizeScrollList& l) { return l._ScrollList.get(); });
+}
+
 }  // namespace
 
 void PublishLists(LuaState& lua) {
@@ -441,4 +569,5 @@ void PublishLists(LuaState& lua) {
     PublishInfinity(lua);
     PublishChat(lua);
     PublishMulti(lua);
+    PublishGrids(lua);
 }
