@@ -20,6 +20,8 @@
 #include "HUD/Common/Utils/FoundationLua.h"
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
+#include "HUD/Common/UI/ListsLua.h"
+#include "HUD/UI/ConsoleLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/VoiceSystem/VoiceSystemLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
@@ -54,6 +56,8 @@ void RegisterSystem() {
     Tarvik::RegisterZururiTypes();
     RegisterCameraShakeTypes();
     RegisterTestDrAnimeTypes();
+    RegisterListsTypes();
+    RegisterConsoleTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -80,6 +84,8 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishSoundManager);
     EasyLuaGlobal::AddPublisher(PublishNet);
     EasyLuaGlobal::AddPublisher(PublishComponents);
+    EasyLuaGlobal::AddPublisher(PublishLists);
+    EasyLuaGlobal::AddPublisher(PublishConsole);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishVoiceSystem);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishZururi);

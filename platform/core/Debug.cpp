@@ -21,6 +21,9 @@ struct LogState {
     std::shared_ptr<const ListenerList> listeners = std::make_shared<ListenerList>();
     int nextId = 1;
     bool dispatching = false;
+    // Messages logged by listeners during a delivery, delivered after it; what those deliveries log ends there.
+    std::vector<LogMessage> inner;
+    bool deliveringInner = false;
     std::atomic<bool> stderrEnabled{true};
     std::thread::id mainThread = std::this_thread::get_id();
     std::mutex stderrMutex;
@@ -38,10 +41,23 @@ void ToStderr(const LogMessage& m) {
     std::fprintf(stderr, "[%s] %s\n", LogTypeName(m.type), m.condition.c_str());
 }
 
+void DeliverToAll(const LogState::ListenerList& listeners, const LogMessage& m) {
+    for (const auto& [id, fn] : listeners) {
+        try {
+            fn(m.condition, m.stackTrace, m.type);
+        } catch (...) {
+            // A throwing listener must not break logging for the others.
+        }
+    }
+}
+
 void Dispatch(const LogMessage& m) {
     LogState& s = State();
-    // A listener that logs writes to stderr only: no recursion into the listeners.
-    if (s.dispatching) return;
+    // A listener that logs: its message waits for the current delivery to end (no recursion).
+    if (s.dispatching) {
+        if (!s.deliveringInner) s.inner.push_back(m);
+        return;
+    }
     std::shared_ptr<const LogState::ListenerList> snapshot;
     {
         std::lock_guard lock(s.listenerMutex);
@@ -49,12 +65,19 @@ void Dispatch(const LogMessage& m) {
     }
     if (snapshot->empty()) return;
     s.dispatching = true;
-    for (const auto& [id, fn] : *snapshot) {
-        try {
-            fn(m.condition, m.stackTrace, m.type);
-        } catch (...) {
-            // A throwing listener must not break logging for the others.
+    DeliverToAll(*snapshot, m);
+    if (!s.inner.empty()) {
+        std::vector<LogMessage> batch;
+        batch.swap(s.inner);
+        s.deliveringInner = true;
+        for (const LogMessage& i : batch) {
+            {
+                std::lock_guard lock(s.listenerMutex);
+                snapshot = s.listeners;
+            }
+            DeliverToAll(*snapshot, i);
         }
+        s.deliveringInner = false;
     }
     s.dispatching = false;
 }
@@ -158,6 +181,8 @@ void Debug::ResetForTests() {
         s.queued.clear();
     }
     s.dispatching = false;
+    s.inner.clear();
+    s.deliveringInner = false;
 }
 
 LogCapture::LogCapture() {

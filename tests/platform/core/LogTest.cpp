@@ -40,14 +40,19 @@ TEST_F(Log, MessagesFromFourThreadsArriveOnceInOrderOnTheMainThread) {
 }
 
 TEST_F(Log, ListenerThatLogsDoesNotRecurse) {
-    int calls = 0;
-    int id = Debug::AddListener([&](const std::string&, const std::string&, LogType) {
-        ++calls;
-        Debug::LogWarning("from listener");
+    // Its message reaches every listener once the delivery returns; what it logs then goes to stderr only.
+    std::vector<std::string> first, second;
+    int id = Debug::AddListener([&](const std::string& c, const std::string&, LogType) {
+        first.push_back(c);
+        Debug::LogWarning("from listener after " + c);
     });
+    int id2 = Debug::AddListener([&](const std::string& c, const std::string&, LogType) { second.push_back(c); });
     Debug::Log("hello");
     Debug::RemoveListener(id);
-    EXPECT_EQ(calls, 1);
+    Debug::RemoveListener(id2);
+    const std::vector<std::string> expected{"hello", "from listener after hello"};
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
 }
 
 TEST_F(Log, LevelsStackTextAndCapture) {
