@@ -22,6 +22,9 @@
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/Common/UI/ListsLua.h"
 #include "HUD/UI/ConsoleLua.h"
+#include "HUD/Components/EffectComponentsLua.h"
+#include "HUD/Common/Render/RenderLua.h"
+#include "HUD/Common/UIExtension/UIExtensionLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/VoiceSystem/VoiceSystemLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
@@ -58,6 +61,9 @@ void RegisterSystem() {
     RegisterTestDrAnimeTypes();
     RegisterListsTypes();
     RegisterConsoleTypes();
+    Tarvik::RegisterRenderEffectTypes();
+    RegisterUIExtensionTypes();
+    RegisterEffectComponentTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -86,6 +92,9 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishComponents);
     EasyLuaGlobal::AddPublisher(PublishLists);
     EasyLuaGlobal::AddPublisher(PublishConsole);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishRenderEffects);
+    EasyLuaGlobal::AddPublisher(PublishUIExtension);
+    EasyLuaGlobal::AddPublisher(PublishEffectComponents);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishVoiceSystem);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishZururi);

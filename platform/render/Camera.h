@@ -25,6 +25,9 @@ enum class CameraEvent : int32_t {
     AfterImageEffects = 19, AfterEverything = 20
 };
 
+// What a camera renders for: the game, the editor's scene view, a preview or a reflection.
+enum class CameraType : int32_t { Game = 1, SceneView = 2, Preview = 4, Reflection = 16 };
+
 class Camera : public Behaviour {
 public:
     Camera();
@@ -52,6 +55,8 @@ public:
     Rect rect() const { return mRect; }
     void SetRect(Rect r) { mRect = r; }
     Rect pixelRect() const;
+    CameraType cameraType() const { return mCameraType; }
+    void SetCameraType(CameraType t) { mCameraType = t; }
     RenderTexture* targetTexture() const { return mTarget.get(); }
     void SetTargetTexture(RenderTexture* rt) { mTarget = Ref<RenderTexture>(rt); }
     int pixelWidth() const;
@@ -98,6 +103,7 @@ private:
     bool mOrthographic = false;
     float mOrthoSize = 5, mFov = 60, mNear = 0.3f, mFar = 1000;
     Rect mRect{0, 0, 1, 1};
+    CameraType mCameraType = CameraType::Game;
     Ref<RenderTexture> mTarget;
     std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> mBuffers;
     long long mSequence;

@@ -114,15 +114,8 @@ void CommandBuffer::DrawRenderer(Renderer* renderer, Material* material, int sub
     Ref<Renderer> r(renderer);
     Ref<Material> m(material);
     mCommands.push_back([=](CommandContext& c) {
-        if (!r || !m) return;
-        Graphics::BindTarget(c.current);
-        Material* saved = r->sharedMaterial();
-        Ref<Material> keep(saved);
-        (void)submeshIndex;
-        (void)shaderPass;
-        r->SetSharedMaterial(m.get());
-        r->Render(c.viewProjection);
-        r->SetSharedMaterial(keep.get());
+        if (!r || !m || !Graphics::BindTarget(c.current)) return;
+        r->RenderSubmesh(c.viewProjection, *m, submeshIndex, shaderPass);
     });
 }
 

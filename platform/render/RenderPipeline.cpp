@@ -11,7 +11,10 @@
 #include "platform/render/Graphics.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Shader.h"
+#include "platform/render/ScriptableRenderer.h"
 #include "platform/render/SortingGroup.h"
 #include "platform/render/SpriteMask.h"
 #include "platform/render/SpriteRenderer.h"
@@ -125,8 +128,16 @@ void RenderPipeline::RenderCamera(Camera& cam) {
     std::vector<Renderer*> opaque;
     std::vector<SortedDrawItem> transparent;
     std::vector<SpriteMask*> masks;
+    auto* camRenderer = cam.GetComponent<CameraRenderer>();
+    const ScriptableRenderer* features =
+        camRenderer && camRenderer->isActiveAndEnabled() ? camRenderer->renderer.get() : nullptr;
     for (Renderer* r : Renderer::all()) {
         if (!r->isVisible() || !InMask(*r, cam.cullingMask())) continue;
+        if (features) {
+            Material* m = r->sharedMaterial();
+            Shader* s = m ? m->shader() : nullptr;
+            if (s && s->passCount() > 0 && features->ClaimsPass(s->pass(0).name)) continue;
+        }
         if (auto* m = dynamic_cast<SpriteMask*>(r)) {
             if (masks.size() < 8) masks.push_back(m);
             continue;
@@ -178,6 +189,11 @@ void RenderPipeline::RenderCamera(Camera& cam) {
             }
     }
     for (const SortedDrawItem& item : transparent) item.draw(vp);
+    if (features) {
+        ctx.viewProjection = vp;
+        camRenderer->renderer->Render(cam, ctx);
+        BindCameraTarget(cam);
+    }
     event(CameraEvent::AfterForwardAlpha);
     event(CameraEvent::BeforeImageEffects);
     event(CameraEvent::AfterEverything);

@@ -1,6 +1,6 @@
 #pragma once
-// The frame's drawing, run after LateUpdate: every enabled camera by depth, then the overlay passes (overlay
-// canvases by sorting order). Other layers add what cameras draw in their transparent list.
+// The frame's drawing, run after LateUpdate: every enabled camera by depth (a CameraRenderer's passes after its
+// transparent list), then the overlay passes (overlay canvases by sorting order). Other layers add what cameras draw in their transparent list.
 #include <functional>
 #include <vector>
 

@@ -96,6 +96,22 @@ void Renderer::Render(const Matrix4x4& viewProjection) {
     }
 }
 
+void Renderer::RenderSubmesh(const Matrix4x4& viewProjection, Material& material, int submesh, int pass) {
+    Matrix4x4 objectToWorld;
+    Mesh* mesh = DrawMesh(objectToWorld);
+    if (!mesh || submesh < 0 || submesh >= mesh->subMeshCount()) return;
+    PropertySheet block;
+    if (const MaterialPropertyBlock* b = DrawBlock(submesh)) block = b->sheet();
+    AdjustBlock(block);
+    Graphics::DrawMeshNow(*mesh, submesh, objectToWorld, viewProjection, material, pass, block.empty() ? nullptr : &block);
+}
+
+int Renderer::subMeshCount() {
+    Matrix4x4 objectToWorld;
+    Mesh* mesh = DrawMesh(objectToWorld);
+    return mesh ? mesh->subMeshCount() : 0;
+}
+
 Mesh* MeshRenderer::DrawMesh(Matrix4x4& objectToWorld) {
     auto* filter = GetComponent<MeshFilter>();
     if (!filter || !filter->sharedMesh()) return nullptr;

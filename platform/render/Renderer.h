@@ -53,6 +53,11 @@ public:
 
     // Draws every submesh with its material into the bound target.
     virtual void Render(const Matrix4x4& viewProjection);
+    // Draws one submesh with `material` (pass -1: every pass) and that index's property block; a submesh the mesh
+    // lacks draws nothing.
+    void RenderSubmesh(const Matrix4x4& viewProjection, Material& material, int submesh, int pass);
+    // Submeshes of the mesh it draws (0 without one).
+    int subMeshCount();
     // The renderer's queue: its first material's.
     int renderQueue() const;
     bool isVisible() const;

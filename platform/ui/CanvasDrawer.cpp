@@ -15,6 +15,7 @@
 #include "platform/render/Shader.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/RectMask2D.h"
@@ -182,15 +183,16 @@ struct Walker {
             ++S().rebuilds;
             anyDirty = true;
         }
-        Material* m = DefaultMaterial();
-        if (others)
+        // Mask stencil first, so modifiers see (and may change) the material the graphic would draw with.
+        Material* m = StencilMaterial(g.material() ? g.material() : DefaultMaterial(), stencil);
+        if (others || dynamic_cast<IMaterialModifier*>(&g))
             for (const auto& c : g.gameObject()->Components())
                 if (auto* mod = dynamic_cast<IMaterialModifier*>(c.get())) {
                     auto* b = dynamic_cast<Behaviour*>(c.get());
                     if (b && !b->isActiveAndEnabled()) continue;
                     if (Material* r = mod->GetModifiedMaterial(m)) m = r;
                 }
-        m = StencilMaterial(m, stencil);
+        if (auto* cr = g.GetComponent<CanvasRenderer>()) alpha *= cr->GetAlpha();
         if (!cache.clipKnown || cache.clip != clip || cache.clipValid != clipValid) {
             cache.clipKnown = true;
             cache.clip = clip;

@@ -1,8 +1,15 @@
 #include "platform/ui/Graphic.h"
 
+#include "platform/render/Material.h"
+
 #include "platform/core/Transform.h"
 
 namespace Engine {
+
+void Graphic::SetMaterial(Material* m) {
+    mMaterial = Ref<Material>(m);
+    SetMaterialDirty();
+}
 
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 

@@ -9,6 +9,7 @@ namespace Engine {
 class Transform;
 class RectTransform;
 class Texture2D;
+class Material;
 
 class Graphic : public MonoBehaviour {
 public:
@@ -27,6 +28,9 @@ public:
     virtual void OnPopulateMesh(VertexHelper& vh);
     // The texture the mesh samples (null: white).
     virtual Texture2D* mainTexture() const { return nullptr; }
+    // The material it draws with (null: the default UI material).
+    Material* material() const { return mMaterial.get(); }
+    void SetMaterial(Material* m);
 
     // The mesh must be built again before the next draw (a changed colour, rect, sprite or text).
     void SetVerticesDirty() { mVerticesDirty = true; }
@@ -46,6 +50,7 @@ public:
 protected:
     friend void RegisterUITypes();
     Color mColor{1, 1, 1, 1};
+    Ref<Material> mMaterial;
     bool mRaycastTarget = true;
     bool mVerticesDirty = true;
     bool mMaterialDirty = true;

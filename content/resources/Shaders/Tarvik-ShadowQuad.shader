@@ -1,0 +1,34 @@
+// The ground quad of blurred shadows: raised by _LandHeight, it shows _OrthShadowTex (drawn with the same camera)
+// at its own screen position, softened by a 3x3 tap.
+Shader "Tarvik/ShadowQuad"
+Properties
+  _OrthShadowTex Texture black
+  _LandHeight Float 0
+End
+Queue 2450
+Pass "ShadowQuad"
+  ZWrite Off
+  Cull Off
+  Blend SrcAlpha OneMinusSrcAlpha
+  Vertex
+uniform float _LandHeight;
+out vec4 v_clip;
+void main() {
+    vec4 w = _ObjectToWorld * vec4(a_position, 1.0);
+    w.y += _LandHeight;
+    v_clip = _MatrixVP * w;
+    gl_Position = v_clip;
+}
+  Fragment
+uniform sampler2D _OrthShadowTex;
+uniform vec4 _OrthShadowTex_TexelSize;
+in vec4 v_clip;
+out vec4 fragColor;
+void main() {
+    vec2 uv = v_clip.xy / v_clip.w * 0.5 + 0.5;
+    float a = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) a += texture(_OrthShadowTex, uv + vec2(x, y) * _OrthShadowTex_TexelSize.xy).a;
+    fragColor = vec4(0.0, 0.0, 0.0, a / 9.0);
+}
+  EndPass
