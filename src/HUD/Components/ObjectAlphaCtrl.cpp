@@ -1,11 +1,13 @@
 #include "ObjectAlphaCtrl.h"
 
+#include "HUD/Common/Render/ActiveRenderers.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 
 using namespace Engine;
 
 namespace {
+
 
 bool HasColor(Renderer* r) { return r && r->sharedMaterial() && r->sharedMaterial()->HasProperty("_Color"); }
 
@@ -32,7 +34,7 @@ void ObjectAlphaCtrl::OnEnable() {
 void ObjectAlphaCtrl::InitParticleRenderers() {
     Restore();
     m_ParticleRenderers.clear();
-    for (Renderer* r : GetComponentsInChildren<Renderer>(false)) {
+    for (Renderer* r : Tarvik::ActiveRenderersBelow(gameObject())) {
         if (!r->sharedMaterial() || dynamic_cast<SpriteRenderer*>(r)) continue;
         m_ParticleRenderers.emplace_back(r);
         if (HasColor(r) && !m_InitialAlphaValues.count(Ref<Renderer>(r)))

@@ -1,14 +1,16 @@
 #include "RendererColorChange.h"
 
+#include "HUD/Common/Render/ActiveRenderers.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 
 using namespace Engine;
 
+
 void RendererColorChange::Collect() {
     mRendererList.clear();
-    for (Renderer* r : GetComponentsInChildren<Renderer>(false)) mRendererList.emplace_back(r);
+    for (Renderer* r : Tarvik::ActiveRenderersBelow(gameObject())) mRendererList.emplace_back(r);
 }
 
 void RendererColorChange::Start() {

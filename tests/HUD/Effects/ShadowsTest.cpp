@@ -102,6 +102,34 @@ TEST_F(ShadowsTest, MissingMaterialLogsPerCasterPerRebuildAndInvalidTypesOnlyLog
     EXPECT_EQ(Count("错误的Renderbuffer类型"), 2);  // enabling it, forcing it
 }
 
+TEST_F(ShadowsTest, ScriptsDriveTheManagerAndACasterWokenWithItsTreeCollectsItsChildren) {
+    auto* group = GameObject::Create("Group");
+    group->SetActive(false);
+    Cube({0, 0, 0}, red)->transform()->SetParent(group->transform());
+    Cube({0, 0, 2}, red)->transform()->SetParent(group->transform());
+    group->AddComponent<RenderShadowCommandBuffer>();
+    group->SetActive(true);
+    Lua().SetGlobal("cam", cam);
+    Run(R"(
+        local Mgr = Host.Tarvik.RenderCommandBufferMgr
+        local T = Mgr.EBufferType
+        local mgr = Host.Tarvik.Singleton_RenderCommandBufferMgr.Get()
+        mgr:SetTargetCamera(nil)
+        mgr:SetTargetCamera(cam)
+        Host.Tarvik.RenderShadowCommandBuffer.SetShadowProperties(1.5, 0, 0.5, -1, 1, 1)
+        local m = mgr:TryGetBufferMaterial(T.Shadow)
+        mgr:SetBufferMaterial(T.Shadow, m)
+        mgr:SetBufferMaterial(T.Shadow, nil)
+        same = mgr:TryGetBufferMaterial(T.Shadow) == m and m:GetFloat('_Alpha') == 0.5
+        none = mgr:TryGetBufferMaterial(T.BlurQuad) == nil and Host.Tarvik.RenderCommandBlurQuad.GetShadowRT() == nil
+    )");
+    EXPECT_TRUE(Eval<bool>("return same"));
+    EXPECT_TRUE(Eval<bool>("return none"));
+    RunFrames(1);
+    ExpectPx(PxX(1.5f), PxY(0), {128, 128, 128, -1});
+    ExpectPx(PxX(1.5f), PxY(2), {128, 128, 128, -1});
+}
+
 TEST_F(ShadowsTest, AHundredMembershipChangesInAFrameRebuildOnce) {
     mgr->SetTargetCamera(cam);
     auto* caster = Caster<RenderShadowCommandBuffer>(0, 0);

@@ -1,5 +1,6 @@
 #include "RenderCommandBuffer.h"
 
+#include "ActiveRenderers.h"
 #include "EffectMaterials.h"
 #include "RenderCommandBlurQuad.h"
 #include "platform/core/GameObject.h"
@@ -7,11 +8,12 @@
 
 using namespace Engine;
 
+
 namespace Tarvik {
 
 void RenderCommandBuffer::Awake() {
     mRenderers.clear();
-    for (Renderer* r : GetComponentsInChildren<Renderer>(false)) mRenderers.emplace_back(r);
+    for (Renderer* r : Tarvik::ActiveRenderersBelow(gameObject())) mRenderers.emplace_back(r);
 }
 
 void RenderCommandBuffer::OnEnable() {
