@@ -39,6 +39,12 @@ void ObjectAlphaCtrlPro::Collect(GameObject* go) {
             d.originalCanvasAlpha = c->GetAlpha();
             any = true;
         }
+        if (auto* p = go->GetComponent<ParticleSystem>()) {
+            d.particleSystem = Ref<ParticleSystem>(p);
+            d.particleMain = &p->main();
+            d.originalParticleColor = p->main().startColor;
+            any = true;
+        }
         if (auto* s = go->GetComponent<SpriteRenderer>()) {
             d.spriteRenderer = Ref<SpriteRenderer>(s);
             d.originalSpriteColor = s->color();
@@ -80,6 +86,7 @@ void ObjectAlphaCtrlPro::Apply() {
         if (d.skeletonMeshRenderer && d.skeletonMeshRenderer->skeleton())
             d.skeletonMeshRenderer->skeleton()->color.a = d.originalSkeletonAlpha * a;
         if (d.canvasRenderer) d.canvasRenderer->SetAlpha(d.originalCanvasAlpha * a);
+        if (d.particleSystem) d.particleSystem->main().startColor = WithAlpha(d.originalParticleColor, d.originalParticleColor.a * a);
         if (d.spriteRenderer) d.spriteRenderer->SetColor(WithAlpha(d.originalSpriteColor, d.originalSpriteColor.a * a));
         if (d.image) d.image->SetColor(WithAlpha(d.originalImageColor, d.originalImageColor.a * a));
     }
@@ -91,6 +98,7 @@ void ObjectAlphaCtrlPro::Restore() {
         if (d.skeletonMeshRenderer && d.skeletonMeshRenderer->skeleton())
             d.skeletonMeshRenderer->skeleton()->color.a = d.originalSkeletonAlpha;
         if (d.canvasRenderer) d.canvasRenderer->SetAlpha(d.originalCanvasAlpha);
+        if (d.particleSystem) d.particleSystem->main().startColor = d.originalParticleColor;
         if (d.spriteRenderer) d.spriteRenderer->SetColor(d.originalSpriteColor);
         if (d.image) d.image->SetColor(d.originalImageColor);
     }

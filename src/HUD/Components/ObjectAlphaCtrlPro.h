@@ -1,9 +1,11 @@
 #pragma once
-// Fades a subtree by per-object records (skeleton graphics and meshes, canvas renderers, sprites, images): each
+// Fades a subtree by per-object records (skeleton graphics and meshes, canvas renderers, particle start colours,
+// sprites, images): each
 // saved value times alphaValue every frame; destroying it restores them.
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/anim/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/skeleton/SkeletonGraphic.h"
 #include "platform/ui/CanvasRenderer.h"
@@ -19,6 +21,9 @@ public:
         float originalSkeletonAlpha = 1;
         Engine::Ref<Engine::CanvasRenderer> canvasRenderer;
         float originalCanvasAlpha = 1;
+        Engine::Ref<Engine::ParticleSystem> particleSystem;
+        Engine::ParticleSystem::MainModule* particleMain = nullptr;
+        Engine::Color originalParticleColor;
         Engine::Ref<Engine::SpriteRenderer> spriteRenderer;
         Engine::Color originalSpriteColor;
         Engine::Ref<Engine::Image> image;

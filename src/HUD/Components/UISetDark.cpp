@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/anim/Animation.h"
+#include "platform/anim/ParticleSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Renderer.h"
 
@@ -46,6 +47,14 @@ void UISetDark::UpdateUI() {
             g->SetColor(TranColorToDark(g->color()));
         } else if (auto it = mCache.find(Ref<Graphic>(g)); it != mCache.end()) {
             g->SetColor(it->second);
+        }
+    }
+    for (ParticleSystem* p : GetComponentsInChildren<ParticleSystem>(true)) {
+        if (dark) {
+            p->Clear();
+            p->Stop();
+        } else {
+            p->Play();
         }
     }
     if (!dark) mCache.clear();

@@ -6,6 +6,7 @@
 #include "HUD/Components/TarvikAlphaGroup.h"
 #include "HUD/Components/UISetDark.h"
 #include "platform/anim/Animation.h"
+#include "platform/anim/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -97,12 +98,15 @@ TEST_F(AlphaTest, ObjectAlphaCtrlProScalesEveryRecordAndRefreshesWithoutCompound
     image->SetColor(Color(1, 1, 1, 0.8f));
     auto* cr = pic->AddComponent<CanvasRenderer>();
     SpriteRenderer* s = Sprite(canvas->transform(), 0.6f);
+    auto* fx = GameObject::Create("Fx", canvas->transform())->AddComponent<ParticleSystem>();
+    fx->main().startColor = Color(1, 0.5f, 0, 0.8f);
     auto* pro = canvas->AddComponent<ObjectAlphaCtrlPro>();
     Lua().SetGlobal("pro", pro);
     Run("pro:SetAlpha(0.5)");
     EXPECT_FLOAT_EQ(image->color().a, 0.4f);
     EXPECT_FLOAT_EQ(cr->GetAlpha(), 0.5f);
     EXPECT_FLOAT_EQ(s->color().a, 0.3f);
+    EXPECT_EQ(fx->main().startColor, Color(1, 0.5f, 0, 0.4f));
     Run("pro:RefreshRendererList() pro:SetAlpha(1)");
     EXPECT_FLOAT_EQ(image->color().a, 0.8f);
     EXPECT_FLOAT_EQ(s->color().a, 0.6f);
@@ -115,6 +119,7 @@ TEST_F(AlphaTest, ObjectAlphaCtrlProScalesEveryRecordAndRefreshesWithoutCompound
     EXPECT_FLOAT_EQ(image->color().a, 0.8f);
     EXPECT_FLOAT_EQ(cr->GetAlpha(), 1.f);
     EXPECT_FLOAT_EQ(s->color().a, 0.6f);
+    EXPECT_EQ(fx->main().startColor, Color(1, 0.5f, 0, 0.8f));
 }
 
 TEST_F(AlphaTest, AlphaGroupRoundTripsExactlyAndSavesNewcomersOnce) {
@@ -194,6 +199,9 @@ TEST_F(AlphaTest, UISetDarkGreysOnceStopsPartsAndRestores) {
     MeshRenderer* mesh = Cube({0, 0, 0}, MakeMaterial("Unlit/Texture", Color::white()));
     mesh->transform()->SetParent(root->transform());
     auto* anim = root->AddComponent<Animation>();
+    auto* fx = GameObject::Create("Fx", root->transform())->AddComponent<ParticleSystem>();
+    RunFrames(30);
+    ASSERT_GT(fx->particleCount(), 0);
     auto* dark = root->AddComponent<UISetDark>();
     Lua().SetGlobal("dark", dark);
     Run("dark:SetDark(true) dark:SetDark(true)");
@@ -205,6 +213,9 @@ TEST_F(AlphaTest, UISetDarkGreysOnceStopsPartsAndRestores) {
     EXPECT_FLOAT_EQ(o.a, 0.9f);
     EXPECT_FALSE(mesh->enabled());
     EXPECT_FALSE(anim->enabled());
+    EXPECT_EQ(fx->particleCount(), 0);
+    RunFrames(10);
+    EXPECT_EQ(fx->particleCount(), 0);
     EXPECT_NEAR(Eval<float>("return dark:TranColorToDark({0, 0, 1, 1}).b"), 0.5f, 1e-5);
     Run("dark:SetDark(false)");
     EXPECT_EQ(white->color(), Color::white());
@@ -212,6 +223,9 @@ TEST_F(AlphaTest, UISetDarkGreysOnceStopsPartsAndRestores) {
     EXPECT_TRUE(mesh->enabled());
     EXPECT_TRUE(anim->enabled());
     EXPECT_TRUE(dark->mCache.empty());
+    EXPECT_TRUE(fx->isPlaying());
+    RunFrames(10);
+    EXPECT_GT(fx->particleCount(), 0);
 }
 
 }  // namespace

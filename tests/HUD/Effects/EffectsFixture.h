@@ -91,7 +91,7 @@ protected:
         // Faces: normal, u axis, v axis (u x v = normal, clockwise seen from outside).
         const Engine::Vector3 faces[6][3] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
                                              {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-                                             {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}};
+                                             {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}};
         for (int f = 0; f < 6; ++f) {
             const auto& [nn, uu, vv] = faces[f];
             const int base = static_cast<int>(v.size());

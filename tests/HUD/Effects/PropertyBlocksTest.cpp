@@ -122,4 +122,25 @@ TEST_F(PropertyBlocksTest, HighLightAndTextureModulesWriteUnderTheirNames) {
     EXPECT_FALSE(Eval<bool>("return p:UseIndices()"));
 }
 
+TEST_F(PropertyBlocksTest, ScriptsBuildMeshesMaterialsAndRenderers) {
+    Run(R"(
+        local E = Host.Engine
+        local mesh = E.Mesh()
+        mesh:SetVertices({{x = -2, y = 0, z = -1}, {x = -2, y = 0, z = 1}, {x = 2, y = 0, z = 1}, {x = 2, y = 0, z = -1}})
+        mesh:SetTriangles({0, 1, 2, 0, 2, 3}, 0)
+        local m = E.Material(E.Shader.Find("Tarvik/Lit"))
+        m:SetColor("_Color", {r = 0, g = 1, b = 0, a = 1})
+        keep = {mesh, m}
+        local go = E.GameObject("Scripted")
+        go.transform.position = {x = 0, y = 0, z = 0}
+        go:AddComponent("Engine.MeshFilter").sharedMesh = mesh
+        r = go:AddComponent("Engine.MeshRenderer")
+        r.sharedMaterial = m
+        has = m:HasProperty("_Darken") and not m:HasProperty("_Nope")
+    )");
+    EXPECT_TRUE(Eval<bool>("return has"));
+    RunFrames(1);
+    ExpectPx(PxX(0), PxY(0), {0, 255, 0, -1});
+}
+
 }  // namespace
