@@ -62,6 +62,24 @@ Texture* SourceOf(CommandContext& c, const RenderTargetIdentifier& src, RenderTe
     return scratch;
 }
 
+// Copies `from` into `to` (null: the screen), scaled with bilinear filtering when the sizes differ.
+bool BlitFramebuffer(RenderTexture* from, RenderTexture* to) {
+    if (!GraphicsDevice::Available()) return false;
+    if (from && !from->Create()) return false;
+    if (to && !to->Create()) return false;
+    if (!from || !to) GraphicsDevice::BindScreen();
+    const int sw = from ? from->width() : GraphicsDevice::ScreenWidth(), sh = from ? from->height() : GraphicsDevice::ScreenHeight();
+    const int dw = to ? to->width() : GraphicsDevice::ScreenWidth(), dh = to ? to->height() : GraphicsDevice::ScreenHeight();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from ? from->framebuffer() : GraphicsDevice::ScreenFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to ? to->framebuffer() : GraphicsDevice::ScreenFramebuffer());
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, sw == dw && sh == dh ? GL_NEAREST : GL_LINEAR);
+    Graphics::BindTarget(to);
+    RenderTexture::SetActive(to);
+    return true;
+}
+
 }  // namespace
 
 void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, Color bg, float depth) {
@@ -102,6 +120,17 @@ void CommandBuffer::Blit(const RenderTargetIdentifier& src, const RenderTargetId
             return;
         }
         if (withMaterial && !m) return;
+        // A plain copy between two targets is a framebuffer blit (no draw, no scratch copy of the screen).
+        const bool targetSource =
+            src.kind != RenderTargetIdentifier::Kind::Texture || dynamic_cast<RenderTexture*>(src.texture.get());
+        if (!withMaterial && targetSource) {
+            bool srcOk = false;
+            RenderTexture* from = c.Resolve(src, srcOk);
+            if (srcOk && from != to && BlitFramebuffer(from, to)) {
+                c.current = to;
+                return;
+            }
+        }
         RenderTexture* scratch = nullptr;
         Texture* from = SourceOf(c, src, to, scratch);
         Graphics::Blit(from, to, m.get(), pass);
