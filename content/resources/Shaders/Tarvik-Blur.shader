@@ -1,4 +1,4 @@
-// Separable blur: five taps of _MainTex along the global "offsets" (a step in uv), weights 1 4 6 4 1 / 16.
+// Separable blur along the global "offsets" (a step in uv): the 1 4 6 4 1 / 16 kernel in three filtered taps.
 Shader "Tarvik/Blur"
 Properties
   _MainTex Texture white
@@ -19,8 +19,8 @@ uniform vec4 offsets;
 in vec2 v_uv;
 out vec4 fragColor;
 void main() {
-    vec2 d = offsets.xy;
-    fragColor = (texture(_MainTex, v_uv - 2.0 * d) + 4.0 * texture(_MainTex, v_uv - d) + 6.0 * texture(_MainTex, v_uv) +
-                 4.0 * texture(_MainTex, v_uv + d) + texture(_MainTex, v_uv + 2.0 * d)) / 16.0;
+    // The outer pairs (4 at d, 1 at 2d) as one filtered tap each at 1.2d.
+    vec2 d = offsets.xy * 1.2;
+    fragColor = (5.0 * texture(_MainTex, v_uv - d) + 6.0 * texture(_MainTex, v_uv) + 5.0 * texture(_MainTex, v_uv + d)) / 16.0;
 }
   EndPass

@@ -122,7 +122,10 @@ TEST_F(ShadowsTest, ScriptsDriveTheManagerAndACasterWokenWithItsTreeCollectsItsC
         mgr:SetBufferMaterial(T.Shadow, nil)
         same = mgr:TryGetBufferMaterial(T.Shadow) == m and m:GetFloat('_Alpha') == 0.5
         none = mgr:TryGetBufferMaterial(T.BlurQuad) == nil and Host.Tarvik.RenderCommandBlurQuad.GetShadowRT() == nil
+        local ok, err = pcall(mgr.AddCommandBuffer, mgr, nil)
+        nilError = not ok and err
     )");
+    EXPECT_EQ(Eval<std::string>("return nilError"), "AddCommandBuffer: argument is nil or destroyed");
     EXPECT_TRUE(Eval<bool>("return same"));
     EXPECT_TRUE(Eval<bool>("return none"));
     RunFrames(1);

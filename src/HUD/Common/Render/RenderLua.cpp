@@ -1,6 +1,8 @@
 #include "RenderLua.h"
 
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "BaseFrame/Common/SingletonLua.h"
 #include "CmdBufferBlurRefraction.h"
@@ -22,6 +24,13 @@ namespace {
 template <class T>
 std::shared_ptr<Material> Shared(std::unique_ptr<T> m) {
     return std::shared_ptr<Material>(m.release());
+}
+
+// Scripts passing nil where a component is needed get an error naming the call.
+template <class T>
+T* Need(T* p, const char* call) {
+    if (!p) throw std::invalid_argument(std::string(call) + ": argument is nil or destroyed");
+    return p;
 }
 
 }  // namespace
@@ -130,10 +139,11 @@ void PublishRenderEffects(L::LuaState& lua) {
         .Base<MonoBehaviour>()
         .Static("Get", [] { return Mgr::Get(); })
         .Method("SetTargetCamera", &Mgr::SetTargetCamera)
-        .Method("AddCommandBuffer", &Mgr::AddCommandBuffer)
-        .Method("RemoveCommandBuffer", &Mgr::RemoveCommandBuffer)
+        .Method("AddCommandBuffer", [](Mgr& m, RenderCommandBuffer* b) { m.AddCommandBuffer(Need(b, "AddCommandBuffer")); })
+        .Method("RemoveCommandBuffer",
+                [](Mgr& m, RenderCommandBuffer* b) { m.RemoveCommandBuffer(Need(b, "RemoveCommandBuffer")); })
         .Method("UpdateAll", &Mgr::UpdateAll)
-        .Method("ForceUpdateBuffer", &Mgr::ForceUpdateBuffer)
+        .Method("ForceUpdateBuffer", [](Mgr& m, RenderCommandBuffer* b) { m.ForceUpdateBuffer(Need(b, "ForceUpdateBuffer")); })
         .Method("TryGetBufferMaterial", &Mgr::TryGetBufferMaterial)
         .Method("SetBufferMaterial", [](Mgr& m, E type, Material* mat) { m.SetBufferMaterial(type, mat); });
     L::Enum<E>(lua, "Tarvik.RenderCommandBufferMgr.EBufferType")
@@ -173,8 +183,10 @@ void PublishRenderEffects(L::LuaState& lua) {
         .Method("SetSprite", &RenderSetMatProperty::SetSprite)
         .Method("SetAlpha", &RenderSetMatProperty::SetAlpha)
         .Method("GetBlock", [](const RenderSetMatProperty& p) { return std::make_shared<MaterialPropertyBlock>(p.GetBlock()); })
-        .Method("AddOnSetBlock", &RenderSetMatProperty::AddOnSetBlock)
-        .Method("RemoveOnSetBlock", &RenderSetMatProperty::RemoveOnSetBlock)
+        .Method("AddOnSetBlock",
+                [](RenderSetMatProperty& p, RenderMatProperty* m) { p.AddOnSetBlock(Need(m, "AddOnSetBlock")); })
+        .Method("RemoveOnSetBlock",
+                [](RenderSetMatProperty& p, RenderMatProperty* m) { p.RemoveOnSetBlock(Need(m, "RemoveOnSetBlock")); })
         .Method("RefreshProperty", &RenderSetMatProperty::RefreshProperty)
         .Method("UseIndices", &RenderSetMatProperty::UseIndices)
         .Property("mRenderer", [](const RenderSetMatProperty& p) { return p.mRenderer.get(); },
