@@ -86,6 +86,8 @@ TEST_F(BlurTest, PanesShareOneScreenBufferTakeTheSmallestFreeIndexAndLeaveNothin
     auto* c = Pane(16, 0, 20, 4);
     a->gameObject()->SetActive(true);
     b->gameObject()->SetActive(true);
+    RunFrames(1);
+    EXPECT_NE(Shader::GetGlobalTexture("_ScreenBlurTexture"), nullptr);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Blur Mesh0", "Blur Mesh1", "Blur Screen"}));
     EXPECT_EQ(cam->GetCommandBuffers(CameraEvent::AfterForwardAlpha).size(), 1u);
     EXPECT_EQ(cam->GetCommandBuffers(CameraEvent::BeforeImageEffects).size(), 2u);
@@ -97,6 +99,7 @@ TEST_F(BlurTest, PanesShareOneScreenBufferTakeTheSmallestFreeIndexAndLeaveNothin
     b->gameObject()->SetActive(false);
     c->gameObject()->SetActive(false);
     EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(Shader::GetGlobalTexture("_ScreenBlurTexture"), nullptr);
     EXPECT_EQ(cam->commandBufferCount(), 0);
     EXPECT_EQ(CmdBufferBlurRefraction::s_CurEnableCount, 0);
     // Without a camera a pane is not counted.

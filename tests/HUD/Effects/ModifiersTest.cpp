@@ -205,8 +205,21 @@ TEST_F(ModifiersTest, StencilCopiesAreSharedCountedAndGiveSourcesBack) {
     EXPECT_EQ(ra->sharedMaterial(), source);
     EXPECT_EQ(rb->sharedMaterial(), shared);
     EXPECT_EQ(UIChangeEffStencil::materialDic[2].size(), 2u);
-    for (auto* s : {b, c, d}) Object::DestroyImmediate(s->gameObject());
+    // A skeleton graphic's copy of the same source is its own entry, drawn in queue 3002.
+    auto* graphic = Box<Image>(canvas->transform(), 0, 0, 4, 4);
+    graphic->SetMaterial(source);
+    auto* go = GameObject::Create("SkeletonStencil");
+    go->SetActive(false);
+    auto* e = go->AddComponent<UIChangeEffStencil>();
+    e->stencilID = 2;
+    e->skeletonUiGraphics = {Ref<Graphic>(graphic)};
+    go->SetActive(true);
+    EXPECT_NE(graphic->material(), shared);
+    EXPECT_EQ(graphic->material()->renderQueue(), 3002);
+    EXPECT_EQ(rb->sharedMaterial()->renderQueue(), source->renderQueue());
+    for (auto* s : {b, c, d, e}) Object::DestroyImmediate(s->gameObject());
     EXPECT_EQ(rb->sharedMaterial(), source);
+    EXPECT_EQ(graphic->material(), source);
     EXPECT_TRUE(UIChangeEffStencil::materialDic.empty());
 }
 

@@ -88,6 +88,7 @@ void CmdBufferBlurRefraction::OnDisable() {
         }
         s.blur.reset();
         s.screenCamera.reset();
+        Shader::SetGlobalTexture("_ScreenBlurTexture", nullptr);
     }
     if (Camera* c = mAttachedTo.get()) c->RemoveCommandBuffer(CameraEvent::BeforeImageEffects, mOwnBuffer);
     const std::string name = kMeshBuffer + std::to_string(m_iIndex);
