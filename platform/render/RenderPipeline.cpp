@@ -131,12 +131,14 @@ void RenderPipeline::RenderCamera(Camera& cam) {
     auto* camRenderer = cam.GetComponent<CameraRenderer>();
     const ScriptableRenderer* features =
         camRenderer && camRenderer->isActiveAndEnabled() ? camRenderer->renderer.get() : nullptr;
+    const std::vector<std::string> claimed = features ? features->ClaimedPassTags() : std::vector<std::string>{};
     for (Renderer* r : Renderer::all()) {
         if (!r->isVisible() || !InMask(*r, cam.cullingMask())) continue;
-        if (features) {
+        if (!claimed.empty()) {
             Material* m = r->sharedMaterial();
             Shader* s = m ? m->shader() : nullptr;
-            if (s && s->passCount() > 0 && features->ClaimsPass(s->pass(0).name)) continue;
+            if (s && s->passCount() > 0 && std::find(claimed.begin(), claimed.end(), s->pass(0).name) != claimed.end())
+                continue;
         }
         if (auto* m = dynamic_cast<SpriteMask*>(r)) {
             if (masks.size() < 8) masks.push_back(m);

@@ -61,13 +61,12 @@ void ScriptableRenderContext::DrawRenderers(const RenderingData& data, const std
         for (int sub = 0; sub < it.r->subMeshCount(); ++sub) it.r->RenderSubmesh(mCtx.viewProjection, *it.m, sub, it.pass);
 }
 
-bool ScriptableRenderer::ClaimsPass(const std::string& passTag) const {
-    for (const auto& f : rendererFeatures) {
-        if (!f || !f->isActive) continue;
-        const auto tags = f->ClaimedPassTags();
-        if (std::find(tags.begin(), tags.end(), passTag) != tags.end()) return true;
-    }
-    return false;
+std::vector<std::string> ScriptableRenderer::ClaimedPassTags() const {
+    std::vector<std::string> out;
+    for (const auto& f : rendererFeatures)
+        if (f && f->isActive)
+            for (auto& tag : f->ClaimedPassTags()) out.push_back(std::move(tag));
+    return out;
 }
 
 void ScriptableRenderer::Render(Camera& camera, CommandContext& ctx) {

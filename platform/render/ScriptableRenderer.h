@@ -92,8 +92,8 @@ class ScriptableRenderer {
 public:
     std::vector<std::shared_ptr<ScriptableRendererFeature>> rendererFeatures;
     void EnqueuePass(ScriptableRenderPass* pass) { mQueue.push_back(pass); }
-    // True when an active feature draws renderers with this pass tag itself.
-    bool ClaimsPass(const std::string& passTag) const;
+    // The pass tags active features draw themselves.
+    std::vector<std::string> ClaimedPassTags() const;
     RenderTexture* cameraColorTarget() const { return mColorTarget; }
     // One camera's frame: features enqueue, passes configure and run in event order, then clean up.
     void Render(Camera& camera, CommandContext& ctx);
