@@ -1,5 +1,5 @@
 // The ground quad of blurred shadows: raised by _LandHeight, it shows _OrthShadowTex (drawn with the same camera)
-// at its own screen position, softened by a 3x3 tap.
+// at its own screen position, softened by a 5-tap cross.
 Shader "Tarvik/ShadowQuad"
 Properties
   _OrthShadowTex Texture black
@@ -26,9 +26,10 @@ in vec4 v_clip;
 out vec4 fragColor;
 void main() {
     vec2 uv = v_clip.xy / v_clip.w * 0.5 + 0.5;
-    float a = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) a += texture(_OrthShadowTex, uv + vec2(x, y) * _OrthShadowTex_TexelSize.xy).a;
-    fragColor = vec4(0.0, 0.0, 0.0, a / 9.0);
+    vec2 t = _OrthShadowTex_TexelSize.xy;
+    float a = texture(_OrthShadowTex, uv).a * 4.0 + texture(_OrthShadowTex, uv + vec2(t.x, 0.0)).a +
+              texture(_OrthShadowTex, uv - vec2(t.x, 0.0)).a + texture(_OrthShadowTex, uv + vec2(0.0, t.y)).a +
+              texture(_OrthShadowTex, uv - vec2(0.0, t.y)).a;
+    fragColor = vec4(0.0, 0.0, 0.0, a / 8.0);
 }
   EndPass
