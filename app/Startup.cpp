@@ -19,6 +19,7 @@
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
+#include "HUD/Window/WindowTypes.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
 #include "platform/assets/Asset.h"
@@ -45,6 +46,7 @@ void RegisterSystem() {
     Tarvik::RegisterFoundationTypes();
     RegisterNetTypes();
     RegisterComponentsTypes();
+    Tarvik::RegisterWindowTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -72,6 +74,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishNet);
     EasyLuaGlobal::AddPublisher(PublishComponents);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishWindow);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

@@ -1,8 +1,11 @@
 #include "platform/ui/Graphic.h"
 
 #include "platform/core/Transform.h"
+#include "platform/package/PackageAssets.h"
 
 namespace Engine {
+
+Texture* Graphic::drawTexture() const { return mainTexture(); }
 
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 

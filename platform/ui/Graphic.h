@@ -8,6 +8,7 @@ namespace Engine {
 
 class Transform;
 class RectTransform;
+class Texture;
 class Texture2D;
 
 class Graphic : public MonoBehaviour {
@@ -27,6 +28,8 @@ public:
     virtual void OnPopulateMesh(VertexHelper& vh);
     // The texture the mesh samples (null: white).
     virtual Texture2D* mainTexture() const { return nullptr; }
+    // The texture the canvas draws it with: mainTexture() unless the graphic shows another kind.
+    virtual Texture* drawTexture() const;
 
     // The mesh must be built again before the next draw (a changed colour, rect, sprite or text).
     void SetVerticesDirty() { mVerticesDirty = true; }
