@@ -150,3 +150,20 @@ TEST_F(LifecycleTest, NotANormalWindowIsNeverTheLastWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, AScriptablePipelineTurnsTheLobbyBackdropOff) {
+    AddWindow("UIWindow/Lobbyish", Window("Lobbyish", R"("needEnterAnim":false,"hideLobby":true)"));
+    Boot();
+    Engine::TextAsset pipeline("pipeline", "");
+    Engine::QualitySettings::SetRenderPipeline(&pipeline);
+    BaseWindow* w = ShowNow("Lobbyish");
+    EXPECT_FALSE(w->hideLobby);
+    EXPECT_FALSE(wm->isBlur);
+    EXPECT_EQ(cam->commandBufferCount(), 0);
+    EXPECT_EQ(wm->GetActiveWindows(), std::vector<BaseWindow*>{w});
+    Engine::QualitySettings::SetRenderPipeline(nullptr);
+}
+
+}  // namespace

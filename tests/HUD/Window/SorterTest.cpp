@@ -2,6 +2,10 @@
 #include <map>
 
 #include "WindowFixture.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Image.h"
 
 using namespace WinTest;
@@ -221,6 +225,37 @@ TEST_F(SorterTest, TheTopWindowCoversTheLowerAndACulledOrDimmedWindowShowsSo) {
     RunFrames(1);
     ExpectPx(10, 10, {0, 255, 0});
     ExpectPx(50, 10, {0, 0, 0});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SorterTest, RenderersInterleaveWithTheWindowsCanvasesByOrder) {
+    AddWindow("UIWindow/Inter", Window("Inter", R"("needEnterAnim":false,"needBG":false)",
+                                       Box(10, "Base", 0, 0, 64, 32, "1,0,0,1") + "," +
+                                           Box(20, "Over", 0, 0, 28, 32, "0,1,0,1",
+                                               R"(,{"id":22,"type":"Engine.Canvas","fields":{"sortingOrder":2}})")));
+    Boot();
+    BaseWindow* w = Get("Inter");
+    // A quad renderer between the two canvases: authored order 1, over the pixels [24, 40) x [8, 24).
+    auto* quad = Engine::GameObject::Create("Quad", w->transform());
+    quad->transform()->SetLocalPosition({-8, -8, 0});
+    quad->transform()->SetLocalScale({16, 16, 1});
+    quad->AddComponent<Engine::MeshFilter>()->SetSharedMesh(Engine::Mesh::Quad());
+    auto* r = quad->AddComponent<Engine::MeshRenderer>();
+    Engine::Material blue(Engine::Shader::Find("Sprites/Default"));
+    blue.SetColor("_Color", Engine::Color(0, 0, 1, 1));
+    r->SetSharedMaterial(&blue);
+    r->SetSortingOrder(1);
+    w->GetWindowRootSorter()->LoadRenderer(r);
+    w->Show();
+    RunFrames(1);
+    EXPECT_EQ(r->sortingOrder(), 19801);
+    ExpectPx(10, 16, {0, 255, 0});   // the inner canvas at order 2
+    ExpectPx(34, 12, {0, 0, 255});   // the renderer above the root canvas
+    ExpectPx(26, 12, {0, 255, 0});   // the inner canvas above the renderer
+    ExpectPx(50, 28, {255, 0, 0});   // the root canvas alone
 }
 
 }  // namespace
