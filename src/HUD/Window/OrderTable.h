@@ -2,6 +2,7 @@
 // Components with a recorded value, in recording order, found by instance id. Entries whose component has
 // been destroyed are dropped by the walks that meet them.
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,9 +43,17 @@ public:
         mIndex.erase(it);
         Compact();
     }
-    // fn(T&, const V&) for each live entry; dead ones are removed after the walk.
+    // fn(T&, const V&) for each live entry; dead ones are removed after the walk. While no object has ended since
+    // the last full check, entries are used without asking each of them (fn must end no object).
     template <class Fn>
     void ForEach(Fn&& fn) {
+        const uint64_t epoch = Engine::Object::DestroyEpoch();
+        if (epoch == mCheckedEpoch) {
+            Entry* e = mEntries.data();
+            const size_t n = mEntries.size();
+            for (size_t k = 0; k < n; ++k) fn(*e[k].target.Raw(), e[k].value);
+            return;
+        }
         bool dead = false;
         for (size_t i = 0; i < mEntries.size(); ++i) {
             T* c = mEntries[i].target.get();
@@ -55,6 +64,8 @@ public:
             fn(*c, mEntries[i].value);
         }
         if (dead) Compact();
+        // Every entry left was live at `epoch`, unless something ended during the walk.
+        mCheckedEpoch = Engine::Object::DestroyEpoch() != epoch ? kNever : epoch;
     }
     std::vector<T*> Targets() const {
         std::vector<T*> out;
@@ -76,8 +87,10 @@ private:
         for (size_t i = 0; i < mEntries.size(); ++i) mIndex.emplace(mEntries[i].target.Raw()->GetInstanceID(), i);
     }
 
+    static constexpr uint64_t kNever = ~uint64_t{0};
     std::vector<Entry> mEntries;
     std::unordered_map<int, size_t> mIndex;
+    uint64_t mCheckedEpoch = kNever;
 };
 
 }  // namespace Tarvik
