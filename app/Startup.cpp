@@ -28,6 +28,7 @@
 #include "HUD/DataBase/DataBaseLua.h"
 #include "HUD/VoiceSystem/VoiceSystemLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
+#include "HUD/Window/WindowTypes.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
 #include "platform/assets/Asset.h"
@@ -64,6 +65,7 @@ void RegisterSystem() {
     Tarvik::RegisterRenderEffectTypes();
     RegisterUIExtensionTypes();
     RegisterEffectComponentTypes();
+    Tarvik::RegisterWindowTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -100,6 +102,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishZururi);
     EasyLuaGlobal::AddPublisher(PublishCameraShake);
     EasyLuaGlobal::AddPublisher(PublishTestDrAnime);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishWindow);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

@@ -130,6 +130,10 @@ void Input::SetDeviceOrientation(DeviceOrientation o) { if (W()) W()->screen().d
 
 int QualitySettings::GetQualityLevel() { return W() ? W()->quality().level : 0; }
 void QualitySettings::SetQualityLevel(int level, bool) { if (W()) W()->quality().level = level; }
+Object* QualitySettings::renderPipeline() { return W() ? W()->quality().renderPipeline.get() : nullptr; }
+void QualitySettings::SetRenderPipeline(Object* asset) {
+    if (W()) W()->quality().renderPipeline = Ref<Object>(asset);
+}
 int QualitySettings::vSyncCount() { return W() ? W()->quality().vSyncCount : 0; }
 void QualitySettings::SetVSyncCount(int v) { if (W()) W()->quality().vSyncCount = v; }
 

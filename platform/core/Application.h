@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
+#include "platform/core/Object.h"
 
 namespace Engine {
 
@@ -63,6 +64,7 @@ struct ScreenState {
 struct QualityState {
     int level = 2;
     int vSyncCount = 1;
+    Ref<Object> renderPipeline;  // the level's scriptable pipeline asset; none: the built-in pipeline
 };
 
 class Application {
@@ -149,6 +151,8 @@ public:
     static void SetQualityLevel(int level, bool applyExpensiveChanges = true);
     static int vSyncCount();
     static void SetVSyncCount(int v);
+    static Object* renderPipeline();
+    static void SetRenderPipeline(Object* asset);
 };
 
 }  // namespace Engine

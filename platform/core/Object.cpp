@@ -21,9 +21,16 @@ Object::Object(std::string name)
     mLife->object = this;
 }
 
+namespace {
+std::atomic<uint64_t> gDestroyEpoch{0};
+}
+
+uint64_t Object::DestroyEpoch() { return gDestroyEpoch.load(std::memory_order_relaxed); }
+
 Object::~Object() {
     mDestroyed = true;
     mLife->object = nullptr;
+    gDestroyEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::string DemangleShort(const std::type_info& t) {
@@ -42,6 +49,7 @@ std::string Object::ToString() const { return name() + " (" + TypeName() + ")"; 
 void Object::MarkDestroyed() {
     mDestroyed = true;
     mLife->object = nullptr;
+    gDestroyEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Object::DestroyObject() { MarkDestroyed(); }

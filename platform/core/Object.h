@@ -1,5 +1,6 @@
 #pragma once
 // Base of every engine object, and Ref<T>: a weak handle that reads as null once its target is destroyed.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -37,6 +38,8 @@ public:
     static void Destroy(Object* obj, float delay = 0.f);
     static void DestroyImmediate(Object* obj);
     static void DontDestroyOnLoad(Object* obj);
+    // Counts objects ended so far (any thread): a holder of many refs that saw the same count needs no recheck.
+    static uint64_t DestroyEpoch();
 
 protected:
     // Ends an object that is not a scene object (assets and the like): marks it destroyed.

@@ -14,6 +14,7 @@
 #include "platform/render/SortingGroup.h"
 #include "platform/render/SpriteMask.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/assets/BuiltinResources.h"
 
 namespace Engine {
 
@@ -41,6 +42,8 @@ void RegisterRenderTypes() {
             }
             return out;
         });
+        // Templates name the shaders of the resources folder as builtins ({"builtin": "Hidden/BlitCopy"}).
+        BuiltinResources::AddResolver([](std::string_view name) -> Object* { return Shader::Find(std::string(name)); });
         TypeInfo::Register<Mesh, Asset>("Engine.Mesh");
         TypeInfo::Register<RenderTexture, Texture>("Engine.RenderTexture");
         TypeInfo::RegisterEnum<CameraClearFlags>("Engine.CameraClearFlags",

@@ -200,7 +200,7 @@ struct Walker {
             for (const auto& c : g.gameObject()->Components())
                 if (auto* cl = dynamic_cast<IClippable*>(c.get())) cl->SetClipRect(clip, clipValid);
         }
-        Element e{&g, toUnit, alpha, m, g.mainTexture(), stencil, clip, clipValid, &cache};
+        Element e{&g, toUnit, alpha, m, g.drawTexture(), stencil, clip, clipValid, &cache};
         if (clipValid && stencil.role != 3) {
             // Wholly outside the clip: not drawn.
             float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -231,6 +231,8 @@ struct Walker {
             if (auto* gr = dynamic_cast<Graphic*>(k)) {  // the most common kind first
                 if (!g && gr->isActiveAndEnabled()) g = gr;
             } else if (auto* cv = dynamic_cast<Canvas*>(k)) {
+                // A switched-off nested canvas draws nothing of its own.
+                if (!isUnit && !cv->enabled()) return;
                 if (!isUnit && cv->isActiveAndEnabled() && cv->overrideSorting()) return;
             } else if (auto* m = dynamic_cast<Mask*>(k)) {
                 if (m->isActiveAndEnabled()) mask = m;

@@ -78,7 +78,8 @@ void EventSystem::PointerMove(Vector2 p) {
 }
 
 void EventSystem::PointerDown(Vector2 p) {
-    if (p != mPointer.position || !mPointer.pointerCurrentRaycast.isValid()) PointerMove(p);
+    // Raycast again: what lies under an unmoved pointer may have changed since its last move.
+    PointerMove(p);
     mDown = true;
     mPointer.pressPosition = p;
     mPointer.delta = {};

@@ -3,6 +3,7 @@
 #include "platform/render/Material.h"
 
 #include "platform/core/Transform.h"
+#include "platform/package/PackageAssets.h"
 
 namespace Engine {
 
@@ -10,6 +11,7 @@ void Graphic::SetMaterial(Material* m) {
     mMaterial = Ref<Material>(m);
     SetMaterialDirty();
 }
+Texture* Graphic::drawTexture() const { return mainTexture(); }
 
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 

@@ -8,6 +8,7 @@ namespace Engine {
 
 class Transform;
 class RectTransform;
+class Texture;
 class Texture2D;
 class Material;
 
@@ -31,6 +32,8 @@ public:
     // The material it draws with (null: the default UI material).
     Material* material() const { return mMaterial.get(); }
     void SetMaterial(Material* m);
+    // The texture the canvas draws it with: mainTexture() unless the graphic shows another kind.
+    virtual Texture* drawTexture() const;
 
     // The mesh must be built again before the next draw (a changed colour, rect, sprite or text).
     void SetVerticesDirty() { mVerticesDirty = true; }

@@ -56,7 +56,8 @@ struct Collector {
     void Walk(Transform* t) {
         if (!t->gameObject()->activeInHierarchy()) return;
         if (t != unit->transform())
-            if (auto* c = t->GetComponent<Canvas>(); c && c->isActiveAndEnabled() && c->overrideSorting()) return;
+            if (auto* c = t->GetComponent<Canvas>(); c && (!c->enabled() || (c->isActiveAndEnabled() && c->overrideSorting())))
+                return;
         // Masks hide what lies outside them from hits too.
         if (auto* m = t->GetComponent<Mask>(); m && m->isActiveAndEnabled() && !Contains(*t, point, cam)) return;
         if (auto* m = t->GetComponent<RectMask2D>(); m && m->isActiveAndEnabled() && !Contains(*t, point, cam)) return;

@@ -7,9 +7,9 @@ namespace Engine {
 
 RawImage::~RawImage() { UIUpdate::Unregister(this); }
 
-void RawImage::SetTexture(Texture2D* t) {
+void RawImage::SetTexture(Texture* t) {
     if (mTexture.get() == t) return;
-    mTexture = Ref<Texture2D>(t);
+    mTexture = Ref<Texture>(t);
     SetAllDirty();
 }
 
@@ -20,7 +20,7 @@ void RawImage::SetUvRect(Rect r) {
 }
 
 void RawImage::SetNativeSize() {
-    Texture2D* t = texture();
+    Texture* t = texture();
     RectTransform* rt = rectTransform();
     if (!t || !rt) return;
     rt->SetAnchorMax(rt->anchorMin());

@@ -11,6 +11,7 @@
 #include "platform/audio/SoundPackage.h"
 #include "platform/core/Debug.h"
 #include "support/AudioSignals.h"
+#include "support/FloatToneWav.h"
 
 using namespace Tarvik;
 using Engine::LogType;
@@ -18,18 +19,7 @@ using namespace TestSupport;
 
 namespace {
 
-void WriteWav(const std::filesystem::path& p, double hz, double seconds) {
-    std::filesystem::create_directories(p.parent_path());
-    auto clip = ToneClip("x", hz, seconds);
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    sf_writef_float(f, clip->data().data(), clip->samples());
-    sf_close(f);
-}
+void WriteWav(const std::filesystem::path& p, double hz, double seconds) { WriteFloatToneWav(p, hz, seconds); }
 
 // An audio controller template: entries "name:clip:category:loop", categories "name=volume".
 std::string ControllerJson(const std::vector<std::string>& entries, const std::string& categories) {
