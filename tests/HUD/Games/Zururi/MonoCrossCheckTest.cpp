@@ -17,7 +17,7 @@ using Tarvik::BallPathFile;
 namespace {
 
 // The tool's grammar (see mono/PathGraphs.cs).
-void Spec(std::string& s, const std::optional<GridLines>& g) {
+void Describe(std::string& s, const std::optional<GridLines>& g) {
     if (!g) return void(s += " N");
     s += " G";
     if (!g->lines) return void(s += " n");
@@ -37,11 +37,11 @@ void Spec(std::string& s, const std::optional<GridLines>& g) {
     }
 }
 
-std::string Spec(const BallPathFile::Root& root) {
+std::string Describe(const BallPathFile::Root& root) {
     std::string s;
     if (const auto* g = std::get_if<GridLines>(&root)) {
         s = "grid";
-        Spec(s, *g);
+        Describe(s, *g);
         return s;
     }
     const auto& all = std::get<AllPathInfo>(root);
@@ -49,7 +49,7 @@ std::string Spec(const BallPathFile::Root& root) {
     for (const auto* grids : {&all.gridLines, &all.faceGridLines}) {
         if (!*grids) s += " n";
         else
-            for (const auto& g : **grids) Spec(s, g);
+            for (const auto& g : **grids) Describe(s, g);
     }
     return s;
 }
@@ -129,10 +129,10 @@ TEST_F(MonoCrossCheck, BothSidesWriteTheSameBytesAndReadEachOthersGraphs) {
     int n = 0;
     for (const auto& [name, root] : cases) {
         SCOPED_TRACE(name);
-        const std::string spec = Spec(root);
+        const std::string graph = Describe(root);
         const auto base = dir->path() / std::to_string(n++);
-        std::ofstream(base.string() + ".spec") << spec;
-        ASSERT_EQ(Run("mono '" + exe + "' write '" + base.string() + ".spec' '" + base.string() + ".net'", output), 0) << output;
+        std::ofstream(base.string() + ".graph") << graph;
+        ASSERT_EQ(Run("mono '" + exe + "' write '" + base.string() + ".graph' '" + base.string() + ".net'", output), 0) << output;
         const std::vector<std::uint8_t> theirs = ReadAll(base.string() + ".net");
         const std::vector<std::uint8_t> ours = std::holds_alternative<GridLines>(root)
                                                    ? BallPathFile::Serialize(std::get<GridLines>(root))
@@ -142,11 +142,11 @@ TEST_F(MonoCrossCheck, BothSidesWriteTheSameBytesAndReadEachOthersGraphs) {
         std::string error;
         auto read = BallPathFile::Deserialize(theirs, error);
         ASSERT_TRUE(read) << error;
-        EXPECT_EQ(Spec(*read), spec);
+        EXPECT_EQ(Describe(*read), graph);
         // Their reader on our bytes.
         std::ofstream(base.string() + ".ours", std::ios::binary).write(reinterpret_cast<const char*>(ours.data()), ours.size());
         ASSERT_EQ(Run("mono '" + exe + "' read '" + base.string() + ".ours'", output), 0) << output;
-        EXPECT_EQ(output, spec);
+        EXPECT_EQ(output, graph);
     }
 }
 

@@ -1,6 +1,6 @@
 // The ball-path types as the runtime library declares them, and a tool over the standard binary formatter:
-//   write SPEC OUT  builds the graph SPEC describes (lists by appending) and serializes it to OUT
-//   read IN         deserializes IN and prints the graph in the SPEC grammar
+//   write GRAPH OUT  builds the graph GRAPH describes (lists by appending) and serializes it to OUT
+//   read IN         deserializes IN and prints the graph in the GRAPH grammar
 // Grammar: root "grid" Grid | "all" Grids13 Grids52; Grid: "N" | "G" Lines; Lines: "n" | count Line*;
 // Line: "N" | "L" Points; Points: "n" | count (x y)*; Grids13/Grids52: "n" | that many Grid.
 using System;
@@ -108,7 +108,7 @@ public static class PathGraphs {
             Console.Write(s.ToString());
             return 0;
         }
-        Console.Error.WriteLine("usage: write SPEC OUT | read IN");
+        Console.Error.WriteLine("usage: write GRAPH OUT | read IN");
         return 2;
     }
 }
