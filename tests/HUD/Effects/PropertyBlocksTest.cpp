@@ -120,6 +120,10 @@ TEST_F(PropertyBlocksTest, HighLightAndTextureModulesWriteUnderTheirNames) {
     EXPECT_EQ(Eval<int>("return math.floor(go:GetComponent('Engine.MeshRenderer'):GetPropertyBlock(0):GetFloat('_HighLightDir'))"), 1);
     ExpectPx(PxX(-1), PxY(0.95f), {0, 255, 0, -1});  // the texture, under "_MainTex"
     EXPECT_FALSE(Eval<bool>("return p:UseIndices()"));
+    // The panel goes, and a frame is drawn without it, before its stack texture does (the driver otherwise keeps
+    // state of the last draw's texture that is never freed).
+    Object::DestroyImmediate(panel->gameObject());
+    RunFrames(1);
 }
 
 TEST_F(PropertyBlocksTest, ScriptsBuildMeshesMaterialsAndRenderers) {
