@@ -23,6 +23,8 @@
 #include "HUD/Common/UI/ListsLua.h"
 #include "HUD/UI/ConsoleLua.h"
 #include "HUD/Components/EffectComponentsLua.h"
+#include "HUD/Components/WidgetComponentsLua.h"
+#include "Effects/EffectsLua.h"
 #include "HUD/Common/Render/RenderLua.h"
 #include "HUD/Common/UIExtension/UIExtensionLua.h"
 #include "HUD/DataBase/DataBaseLua.h"
@@ -65,6 +67,8 @@ void RegisterSystem() {
     Tarvik::RegisterRenderEffectTypes();
     RegisterUIExtensionTypes();
     RegisterEffectComponentTypes();
+    RegisterWidgetComponentTypes();
+    RegisterDelayEffectTypes();
     Tarvik::RegisterWindowTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
@@ -97,6 +101,8 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishRenderEffects);
     EasyLuaGlobal::AddPublisher(PublishUIExtension);
     EasyLuaGlobal::AddPublisher(PublishEffectComponents);
+    EasyLuaGlobal::AddPublisher(PublishWidgetComponents);
+    EasyLuaGlobal::AddPublisher(PublishDelayEffects);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishKolvoTools);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishVoiceSystem);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishZururi);

@@ -119,8 +119,13 @@ void Animator::Enter(int state) {
     mElapsed = 0;
     mFresh = true;
     mBehaviours.clear();
-    for (const std::string& name : c->states[state].behaviours)
-        if (auto b = StateMachineBehaviour::Create(name)) mBehaviours.push_back(std::move(b));
+    const AnimatorStateDef& def = c->states[state];
+    for (size_t i = 0; i < def.behaviours.size(); ++i)
+        if (auto b = StateMachineBehaviour::Create(def.behaviours[i])) {
+            if (i < def.behaviourFields.size())
+                for (const auto& [k, v] : def.behaviourFields[i]) b->SetField(k, v);
+            mBehaviours.push_back(std::move(b));
+        }
     const AnimatorStateInfo info = GetCurrentAnimatorStateInfo();
     for (size_t i = 0; i < mBehaviours.size() && mState == state; ++i) mBehaviours[i]->OnStateEnter(*this, info);
 }

@@ -100,8 +100,18 @@ std::unique_ptr<AnimatorController> AnimatorController::FromJson(std::string_vie
         if (!Finite(speed)) return fail("state " + st.name + ": bad speed");
         st.speed = speed.get<float>();
         for (const auto& b : s.value("behaviours", nlohmann::json::array())) {
-            if (!b.is_string()) return fail("state " + st.name + ": a behaviour is not a type name");
-            st.behaviours.push_back(b.get<std::string>());
+            // A type name, or {"type": name, field: value...}.
+            std::map<std::string, std::string> fields;
+            if (b.is_object() && b.value("type", nlohmann::json()).is_string()) {
+                for (const auto& [k, v] : b.items())
+                    if (k != "type") fields[k] = v.is_string() ? v.get<std::string>() : v.dump();
+                st.behaviours.push_back(b["type"].get<std::string>());
+            } else if (b.is_string()) {
+                st.behaviours.push_back(b.get<std::string>());
+            } else {
+                return fail("state " + st.name + ": a behaviour is not a type name");
+            }
+            st.behaviourFields.push_back(std::move(fields));
         }
         c->states.push_back(std::move(st));
     }

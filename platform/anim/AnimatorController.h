@@ -1,6 +1,7 @@
 #pragma once
 // An animator's controller asset (".controller.json"): parameters, states, transitions and state behaviours.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ public:
     virtual void OnStateEnter(Animator&, const AnimatorStateInfo&) {}
     virtual void OnStateUpdate(Animator&, const AnimatorStateInfo&) {}
     virtual void OnStateExit(Animator&, const AnimatorStateInfo&) {}
+    // An authored field of the state's entry (text; numbers in their JSON form); unknown names are ignored.
+    virtual void SetField(const std::string& /*name*/, const std::string& /*value*/) {}
 
     using Factory = std::function<std::unique_ptr<StateMachineBehaviour>()>;
     static void Register(std::string typeName, Factory factory);
@@ -62,6 +65,8 @@ struct AnimatorStateDef {
     Ref<AnimationClip> clip;
     float speed = 1;
     std::vector<std::string> behaviours;
+    // Authored fields of each behaviour, in the order of `behaviours`.
+    std::vector<std::map<std::string, std::string>> behaviourFields;
 };
 
 class AnimatorController : public Asset {

@@ -86,15 +86,32 @@ void MonoBehaviour::Invoke(const std::string& methodName, float delay) {
         return;
     }
     const double due = w->time().time + delay;
+    std::erase_if(mInvokes, [](const auto& p) { return p->done; });
+    auto pending = std::make_shared<PendingInvoke>();
+    pending->method = methodName;
+    mInvokes.push_back(pending);
     Ref<MonoBehaviour> self(this);
-    w->AddFramePoller([self, method, due] {
+    w->AddFramePoller([self, method, due, pending] {
+        if (pending->done) return true;
         MonoBehaviour* target = self.get();
         if (!target) return true;
         World* now = World::Current();
         if (now && now->time().time < due) return false;
+        pending->done = true;
         method->Invoke(target, nullptr);
         return true;
     });
+}
+
+void MonoBehaviour::CancelInvoke() {
+    for (auto& p : mInvokes) p->done = true;
+    mInvokes.clear();
+}
+
+void MonoBehaviour::CancelInvoke(const std::string& methodName) {
+    for (auto& p : mInvokes)
+        if (p->method == methodName) p->done = true;
+    std::erase_if(mInvokes, [](const auto& p) { return p->done; });
 }
 
 }  // namespace Engine

@@ -108,12 +108,20 @@ public:
     // Calls the registered method `methodName` after `delay` scaled seconds, also when the object was deactivated
     // meanwhile; dropped when the component is destroyed.
     void Invoke(const std::string& methodName, float delay);
+    // Drops every pending Invoke of this component, or those of `methodName`.
+    void CancelInvoke();
+    void CancelInvoke(const std::string& methodName);
 
 protected:
     void OnDeactivatedInHierarchy() override { StopAllCoroutines(); }
 
 private:
+    struct PendingInvoke {
+        std::string method;
+        bool done = false;
+    };
     std::vector<std::shared_ptr<RoutineState>> mRoutines;
+    std::vector<std::shared_ptr<PendingInvoke>> mInvokes;
 };
 
 // The lifecycle events T overrides, found from the type of &T::Event.

@@ -222,7 +222,7 @@ struct Walker {
         const Matrix4x4 toUnit = isUnit ? Matrix4x4::identity() : ChildMatrix(parentToUnit, *t);
         Graphic* g = nullptr;
         Mask* mask = nullptr;
-        bool rectMask = false;
+        RectMask2D* rectMask = nullptr;
         float alpha = parentAlpha;
         const auto& comps = go->Components();
         for (const auto& c : comps) {
@@ -237,7 +237,7 @@ struct Walker {
             } else if (auto* m = dynamic_cast<Mask*>(k)) {
                 if (m->isActiveAndEnabled()) mask = m;
             } else if (auto* rm = dynamic_cast<RectMask2D*>(k)) {
-                rectMask = rectMask || rm->isActiveAndEnabled();
+                if (!rectMask && rm->isActiveAndEnabled()) rectMask = rm;
             } else if (auto* cg = dynamic_cast<CanvasGroup*>(k)) {
                 if (cg->isActiveAndEnabled()) alpha = (cg->ignoreParentGroups() ? 1.f : parentAlpha) * cg->alpha();
             }
@@ -247,6 +247,7 @@ struct Walker {
                 const Rect r = RectInUnit(*rt, toUnit);
                 clip = clipValid ? Intersect(clip, r) : r;
                 clipValid = true;
+                rectMask->PerformClipping(clip, clip.width > 0 && clip.height > 0);
             }
         if (!g) mask = nullptr;
         const bool others = comps.size() > 2;
@@ -339,6 +340,28 @@ void Units(std::vector<Canvas*>& out) {
 
 long long CanvasDrawer::meshRebuilds() { return S().rebuilds; }
 int CanvasDrawer::lastDrawCalls() { return S().drawCalls; }
+
+Material* CanvasDrawer::MaterialForRendering(const Graphic& g) {
+    // The stencil variant its masks give it, as the walk finds it: its own mask, then masks above it.
+    Canvas* unit = UnitOf(g);
+    int depth = 0;
+    for (Transform* t = g.transform() ? g.transform()->parent() : nullptr; t && unit; t = t->parent()) {
+        auto* m = t->GetComponent<Mask>();
+        auto* mg = t->GetComponent<Graphic>();
+        if (m && m->isActiveAndEnabled() && mg && mg->isActiveAndEnabled()) ++depth;
+        if (t == unit->transform()) break;
+    }
+    StencilKey key = depth > 0 ? StencilKey{2, depth, true} : StencilKey{};
+    if (auto* own = g.GetComponent<Mask>(); own && own->isActiveAndEnabled()) key = StencilKey{1, depth, own->showMaskGraphic()};
+    Material* m = StencilMaterial(g.material() ? g.material() : DefaultMaterial(), key);
+    for (const auto& c : g.gameObject()->Components())
+        if (auto* mod = dynamic_cast<IMaterialModifier*>(c.get())) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (b && !b->isActiveAndEnabled()) continue;
+            if (Material* r = mod->GetModifiedMaterial(m)) m = r;
+        }
+    return m;
+}
 
 Canvas* CanvasDrawer::UnitOf(const Graphic& g) {
     for (Transform* t = g.transform(); t; t = t->parent())

@@ -10,6 +10,7 @@ namespace Engine {
 
 class Canvas;
 class Graphic;
+class Material;
 
 class CanvasDrawer {
 public:
@@ -22,6 +23,9 @@ public:
     static void DrawUnit(Canvas& unit, const Matrix4x4& viewProjection);
     // Graphics of a unit in draw order, as the last draw saw them (visible ones only).
     static void DrawOrder(Canvas& unit, std::vector<Graphic*>& out);
+    // The material a graphic draws with: its own (else the default), the variant its masks need, then what the
+    // material modifiers beside it make of that.
+    static Material* MaterialForRendering(const Graphic& g);
     // The unit canvas a graphic draws in (null when none).
     static Canvas* UnitOf(const Graphic& g);
 };

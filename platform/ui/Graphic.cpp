@@ -3,9 +3,12 @@
 #include "platform/render/Material.h"
 
 #include "platform/core/Transform.h"
+#include "platform/ui/CanvasDrawer.h"
 #include "platform/package/PackageAssets.h"
 
 namespace Engine {
+
+Material* Graphic::materialForRendering() const { return CanvasDrawer::MaterialForRendering(*this); }
 
 void Graphic::SetMaterial(Material* m) {
     mMaterial = Ref<Material>(m);

@@ -32,6 +32,8 @@ public:
     // The material it draws with (null: the default UI material).
     Material* material() const { return mMaterial.get(); }
     void SetMaterial(Material* m);
+    // The material the canvas actually draws it with (mask variants and material modifiers applied).
+    Material* materialForRendering() const;
     // The texture the canvas draws it with: mainTexture() unless the graphic shows another kind.
     virtual Texture* drawTexture() const;
 

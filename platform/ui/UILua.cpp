@@ -49,6 +49,17 @@ void PublishUI(Lua::LuaState& lua) {
         .Property("fontSize", &RichTextLabel::fontSize, &RichTextLabel::SetFontSize)
         .Property("preferredWidth", [](const RichTextLabel& t) { return t.preferredWidth(); })
         .Property("preferredHeight", [](const RichTextLabel& t) { return t.preferredHeight(); })
+        .Property("spriteAsset",
+                  [](const RichTextLabel& t) {
+                      std::vector<Sprite*> out;
+                      for (const Ref<Sprite>& s : t.spriteAsset()) out.push_back(s.get());
+                      return out;
+                  },
+                  [](RichTextLabel& t, std::vector<Sprite*> sprites) {
+                      std::vector<Ref<Sprite>> refs;
+                      for (Sprite* s : sprites) refs.emplace_back(s);
+                      t.SetSpriteAsset(std::move(refs));
+                  })
         .Method("ForceMeshUpdate", &RichTextLabel::ForceMeshUpdate);
     L::Class<Image>(lua, "Engine.UI.Image")
         .Base<Graphic>()

@@ -13,8 +13,18 @@ struct UIVertex {
     Color color = Color::white();
     Vector2 uv0;
     Vector2 uv1;
+    Vector3 normal{0, 0, -1};
+    Vector4 tangent{1, 0, 0, -1};
+    Vector2 uv2;
+    Vector2 uv3;
 
-    static UIVertex Make(Vector3 p, Color c, Vector2 uv) { return UIVertex{p, c, uv, {}}; }
+    static UIVertex Make(Vector3 p, Color c, Vector2 uv) {
+        UIVertex v;
+        v.position = p;
+        v.color = c;
+        v.uv0 = uv;
+        return v;
+    }
 };
 
 class VertexHelper {
@@ -44,7 +54,8 @@ public:
     void PopulateUIVertex(UIVertex& v, int i) const { v = mVertices[static_cast<size_t>(i)]; }
     void SetUIVertex(const UIVertex& v, int i) { mVertices[static_cast<size_t>(i)] = v; }
 
-    // The mesh as a triangle list, three vertices a triangle (what mesh effects rewrite).
+    // The mesh as a triangle list, three vertices a triangle (what mesh effects rewrite); a quad gives six:
+    // bottom-left, top-left, top-right, top-right, bottom-right, bottom-left.
     void GetUIVertexStream(std::vector<UIVertex>& stream) const {
         stream.clear();
         stream.reserve(mIndices.size());
@@ -57,6 +68,14 @@ public:
             mVertices.push_back(stream[i]);
             mIndices.push_back(static_cast<uint32_t>(start + static_cast<int>(i)));
         }
+    }
+
+    // The same, taking the list's storage when the mesh is empty (no copy).
+    void AddUIVertexTriangleStream(std::vector<UIVertex>&& stream) {
+        if (!mVertices.empty()) return AddUIVertexTriangleStream(static_cast<const std::vector<UIVertex>&>(stream));
+        mVertices = std::move(stream);
+        mIndices.resize(mVertices.size());
+        for (size_t i = 0; i < mIndices.size(); ++i) mIndices[i] = static_cast<uint32_t>(i);
     }
 
     const std::vector<UIVertex>& vertices() const { return mVertices; }

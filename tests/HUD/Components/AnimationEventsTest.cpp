@@ -34,7 +34,7 @@ protected:
         attack->SetWrapMode(WrapMode::Loop);
         attack->AddEvent({0.25f, "Authored", "", 0, 0});
         controller = std::make_unique<AnimatorController>("c");
-        controller->states.push_back({"Attack", attack.get(), 1, {}});
+        controller->states.push_back({"Attack", attack.get(), 1, {}, {}});
     }
     std::string Heard() {
         std::string s = Eval<std::string>("return table.concat(heard, ' ')");

@@ -95,6 +95,22 @@ TEST_F(CoreHelpersTest, InvokeCallsTheMethodAfterTheDelayEvenOnceTheObjectIsInac
     EXPECT_TRUE(log.Contains("Trying to Invoke method: Closer.Missing couldn't be called."));
 }
 
+TEST_F(CoreHelpersTest, CancelInvokeDropsPendingCallsByNameOrAll) {
+    auto* c = GameObject::Create("Panel")->AddComponent<Closer>();
+    c->Invoke("CloseThis", 0.1f);
+    c->Invoke("CloseThis", 0.2f);
+    c->CancelInvoke("Other");  // another name: nothing dropped
+    c->CancelInvoke("CloseThis");
+    RunFrames(20);
+    EXPECT_EQ(c->calls, 0);
+    c->gameObject()->SetActive(true);
+    c->Invoke("CloseThis", 0.1f);
+    c->CancelInvoke();
+    c->Invoke("CloseThis", 0.1f);  // scheduled after the cancel: runs
+    RunFrames(20);
+    EXPECT_EQ(c->calls, 1);
+}
+
 TEST_F(CoreHelpersTest, FindObjectsOfTypeSkipsInactiveObjectsAndDisabledBehaviours) {
     auto* a = GameObject::Create("A")->AddComponent<Closer>();
     auto* b = GameObject::Create("B")->AddComponent<Closer>();

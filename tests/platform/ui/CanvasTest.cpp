@@ -97,6 +97,18 @@ protected:
         return c;
     }
 
+    // A RectMask2D over pixels [0, w) x [0, h) of the canvas.
+    GameObject* MaskArea(Canvas* canvas, float w, float h) {
+        auto* area = GameObject::Create("Area", canvas->transform());
+        auto* rt = area->AddComponent<RectTransform>();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({0, 0});
+        rt->SetPivot({0, 0});
+        rt->SetSizeDelta({w, h});
+        area->AddComponent<RectMask2D>();
+        return area;
+    }
+
     // A child whose rect covers pixels [x0, x1) x [y0, y1) of its parent (origin bottom-left).
     template <class G = Graphic>
     G* Box(Transform* parent, float x0, float y0, float x1, float y1, Color c) {
@@ -199,13 +211,7 @@ TEST_F(CanvasTest, NestedMasksClipToEveryMaskAbove) {
 
 TEST_F(CanvasTest, RectMask2DClipsInTheShaderAndCullsOnTheCpu) {
     Canvas* canvas = MakeCanvas();
-    auto* area = GameObject::Create("Area", canvas->transform());
-    auto* rt = area->AddComponent<RectTransform>();
-    rt->SetAnchorMin({0, 0});
-    rt->SetAnchorMax({0, 0});
-    rt->SetPivot({0, 0});
-    rt->SetSizeDelta({10, 10});
-    area->AddComponent<RectMask2D>();
+    GameObject* area = MaskArea(canvas, 10, 10);
     Graphic* big = Box(area->transform(), 5, 5, 30, 30, Color(1, 0, 0, 1));
     auto* probe = big->gameObject()->AddComponent<ClipProbe>();
     Box(area->transform(), 20, 20, 24, 24, Color(0, 1, 0, 1));  // wholly outside
@@ -218,6 +224,59 @@ TEST_F(CanvasTest, RectMask2DClipsInTheShaderAndCullsOnTheCpu) {
     EXPECT_EQ(probe->rect, Rect(-32, -16, 10, 10));  // canvas space: origin at the canvas centre
     RunFrames(1);
     EXPECT_EQ(probe->calls, 1);  // told again only on a change
+}
+
+TEST_F(CanvasTest, RegisteredClippablesHearTheirMaskOnlyWhenItsRectChanges) {
+    Canvas* canvas = MakeCanvas();
+    GameObject* area = MaskArea(canvas, 10, 10);
+    auto* rt = area->GetComponent<RectTransform>();
+    auto* mask = area->GetComponent<RectMask2D>();
+    // No graphic on the clippable's object: only the mask tells it.
+    auto* holder = GameObject::Create("Holder", area->transform());
+    auto* probe = holder->AddComponent<ClipProbe>();
+    EXPECT_EQ(MaskUtilities::GetRectMaskForClippable(holder->transform()), mask);
+    EXPECT_EQ(MaskUtilities::GetRectMaskForClippable(area->transform()), nullptr);  // its own mask does not count
+    mask->AddClippable(probe);
+    mask->AddClippable(probe);  // once
+    RunFrames(2);
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_TRUE(probe->valid);
+    EXPECT_EQ(probe->rect, Rect(-32, -16, 10, 10));
+    rt->SetAnchoredPosition({4, 0});
+    RunFrames(1);
+    EXPECT_EQ(probe->calls, 2);
+    EXPECT_EQ(probe->rect, Rect(-28, -16, 10, 10));
+    rt->SetSizeDelta({0, 10});  // an empty rect is no valid clip
+    RunFrames(1);
+    EXPECT_FALSE(probe->valid);
+    mask->RemoveClippable(probe);
+    rt->SetSizeDelta({10, 10});
+    RunFrames(1);
+    EXPECT_EQ(probe->calls, 3);
+    mask->SetEnabled(false);
+    EXPECT_EQ(MaskUtilities::GetRectMaskForClippable(holder->transform()), nullptr);
+}
+
+TEST_F(CanvasTest, MaterialForRenderingIsTheMaskVariantThenWhatModifiersMake) {
+    Canvas* canvas = MakeCanvas();
+    Graphic* outer = Box(canvas->transform(), 0, 0, 20, 20, Color::white());
+    Graphic* plain = Box(canvas->transform(), 30, 0, 40, 10, Color::white());
+    Material own(Shader::Find("UI/Default"));
+    plain->SetMaterial(&own);
+    EXPECT_EQ(plain->materialForRendering(), &own);
+    outer->gameObject()->AddComponent<Mask>();
+    Graphic* inner = Box(outer->transform(), 2, 2, 8, 8, Color::white());
+    inner->SetMaterial(&own);
+    Material* variant = inner->materialForRendering();
+    ASSERT_NE(variant, &own);
+    EXPECT_EQ(variant->GetFloat("_StencilComp"), 3);  // drawn only inside one mask
+    EXPECT_EQ(variant->GetFloat("_Stencil"), 1);
+    EXPECT_EQ(inner->materialForRendering(), variant);  // the same variant each time
+    // The variant is what the canvas draws with: a colour set on it shows.
+    variant->SetColor("_Color", Color(1, 0, 0, 1));
+    RunFrames(1);
+    ExpectPx(4, 4, {255, 0, 0, 255});
+    ExpectPx(31, 1, {255, 255, 255, 255});
 }
 
 TEST_F(CanvasTest, CameraCanvasesSortWithRenderersByOrder) {

@@ -1,0 +1,111 @@
+// A 1,000-glyph text's mesh rebuilt as the canvas rebuilds it (a fresh vertex helper filled by the text, then kept),
+// plain and through MultiplyGradientColor with 4 keys (three bands a quad: 3x the vertices). Counts the heap
+// allocations the effect itself makes per rebuild.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "HUD/Components/MultiplyGradientColor.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UITypes.h"
+#include "platform/ui/UIUpdate.h"
+#include "support/EngineFixture.h"
+
+namespace {
+std::atomic<long long> gAllocs{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    gAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+using namespace Engine;
+
+constexpr int kGlyphs = 1000;
+
+struct Scene {
+    TestSupport::TempDir dir;
+    std::unique_ptr<World> world;
+    Text* text = nullptr;
+    MultiplyGradientColor* fx = nullptr;
+    std::vector<UIVertex> keptVertices;
+    std::vector<uint32_t> keptIndices;
+
+    Scene() {
+        world = std::make_unique<World>(TestSupport::ManualOptions(dir.path()));
+        Screen::SetResolution(1280, 720);
+        RegisterUITypes();
+        auto* canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<RectTransform>();
+        canvas->AddComponent<Canvas>();
+        auto* go = GameObject::Create("Title", canvas->transform());
+        go->AddComponent<RectTransform>()->SetSizeDelta({1200, 700});
+        text = go->AddComponent<Text>();
+        std::string s;
+        for (int i = 0; i < kGlyphs; ++i) s += static_cast<char>('A' + i % 26);
+        text->SetText(s);
+        fx = go->AddComponent<MultiplyGradientColor>();
+        fx->gradientColor.SetColorKeys({{Color(1, 0, 0, 1), 0}, {Color(0, 1, 0, 1), 0.25f},
+                                        {Color(0, 0, 1, 1), 0.75f}, {Color(1, 1, 1, 1), 1}});
+        UIUpdate::BeforeDraw();  // lays the text out once
+    }
+
+    // One rebuild as the canvas does it; returns the allocations the effect made.
+    long long Rebuild(bool effect) {
+        VertexHelper vh;
+        text->OnPopulateMesh(vh);
+        long long made = 0;
+        if (effect) {
+            const long long before = gAllocs.load(std::memory_order_relaxed);
+            fx->ModifyMesh(vh);
+            made = gAllocs.load(std::memory_order_relaxed) - before;
+        }
+        keptVertices = vh.vertices();
+        keptIndices = vh.indices();
+        return made;
+    }
+};
+
+Scene& TheScene() {
+    static Scene s;
+    return s;
+}
+
+void BM_TextMeshRebuild(benchmark::State& state) {
+    Scene& s = TheScene();
+    for (auto _ : state) s.Rebuild(false);
+    state.counters["vertices"] = static_cast<double>(s.keptVertices.size());
+}
+BENCHMARK(BM_TextMeshRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_TextMeshRebuildWithGradient(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Rebuild(true);  // the effect's kept stream grows once
+    long long allocs = 0, n = 0;
+    for (auto _ : state) {
+        allocs += s.Rebuild(true);
+        ++n;
+    }
+    state.counters["vertices"] = static_cast<double>(s.keptVertices.size());
+    state.counters["effectAllocsPerRebuild"] = n ? static_cast<double>(allocs) / static_cast<double>(n) : 0;
+}
+BENCHMARK(BM_TextMeshRebuildWithGradient)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#pragma once
+// A mesh effect that splits every quad of its graphic into colour bands along a gradient: the first key's colour
+// on the start edge, the last key's on the end edge, a boundary at each middle key's time. Vertical bands run
+// from the left edge to the right one; otherwise from the bottom edge to the top one. Colours may multiply the
+// vertex colours instead of replacing them.
+#include <vector>
+
+#include "platform/core/Gradient.h"
+#include "platform/ui/Graphic.h"
+
+class MultiplyGradientColor : public Engine::BaseMeshEffect {
+public:
+    void ModifyMesh(Engine::VertexHelper& vh) override;
+    // Marks the graphic's mesh for a rebuild (after the gradient or a flag changed).
+    void Refresh();
+
+    Engine::Gradient gradientColor;
+    bool isVertical = true;
+    bool isMultiplyOriginalColor = false;
+
+private:
+    std::vector<Engine::UIVertex> mStream;  // the graphic's triangle list, kept between rebuilds
+};

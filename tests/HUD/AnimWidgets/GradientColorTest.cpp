@@ -1,0 +1,139 @@
+// MultiplyGradientColor: colour bands in the vertices of a quad and in the pixels of an image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "HUD/Components/MultiplyGradientColor.h"
+#include "WidgetsFixture.h"
+
+using namespace Engine;
+
+namespace {
+
+class GradientColorTest : public WidgetsFixture {};
+
+// One quad 0..100 x 0..10 (uv 0..1), in the vertex colour `c`.
+VertexHelper QuadMesh(Color c = Color::white()) {
+    VertexHelper vh;
+    const UIVertex q[4] = {UIVertex::Make({0, 0, 0}, c, {0, 0}), UIVertex::Make({0, 10, 0}, c, {0, 1}),
+                           UIVertex::Make({100, 10, 0}, c, {1, 1}), UIVertex::Make({100, 0, 0}, c, {1, 0})};
+    vh.AddUIVertexQuad(q);
+    return vh;
+}
+
+int Byte(float f) { return static_cast<int>(std::lround(f * 255)); }
+
+TEST_F(GradientColorTest, BandsSplitEachQuadAtTheMiddleKeysAlongTheChosenDirection) {
+    const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white = Color::white();
+    struct Case {
+        const char* name;
+        std::vector<GradientColorKey> keys;
+        bool vertical;
+        size_t vertices;
+        std::vector<float> bounds;  // x (vertical) or y of each band's start, then the last end
+    };
+    const Case cases[] = {
+        {"two keys, one band", {{red, 0}, {blue, 1}}, true, 6, {0, 100}},
+        {"middle key at a quarter", {{red, 0}, {green, 0.25f}, {blue, 1}}, true, 12, {0, 25, 100}},
+        {"quarter and three quarters", {{red, 0}, {green, 0.25f}, {white, 0.75f}, {blue, 1}}, true, 18, {0, 25, 75, 100}},
+        {"bottom to top", {{red, 0}, {green, 0.5f}, {blue, 1}}, false, 12, {0, 5, 10}},
+        {"one key: nothing", {{red, 0.5f}}, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* go = GameObject::Create("Title");
+        auto* fx = go->AddComponent<MultiplyGradientColor>();
+        fx->gradientColor.SetColorKeys(c.keys);
+        fx->isVertical = c.vertical;
+        VertexHelper vh = QuadMesh();
+        fx->ModifyMesh(vh);
+        ASSERT_EQ(vh.vertices().size(), c.vertices);
+        ASSERT_EQ(vh.indices().size(), c.vertices);
+        for (size_t band = 0; band + 1 < c.bounds.size(); ++band) {
+            const UIVertex* v = &vh.vertices()[band * 6];
+            auto along = [&](const UIVertex& x) { return c.vertical ? x.position.x : x.position.y; };
+            // first-start, second-start, second-next, second-next, first-next, first-start
+            EXPECT_FLOAT_EQ(along(v[0]), c.bounds[band]);
+            EXPECT_FLOAT_EQ(along(v[1]), c.bounds[band]);
+            EXPECT_FLOAT_EQ(along(v[2]), c.bounds[band + 1]);
+            EXPECT_FLOAT_EQ(along(v[4]), c.bounds[band + 1]);
+            EXPECT_EQ(v[5].position, v[0].position);
+            EXPECT_EQ(v[3].position, v[2].position);
+            // uv follows the position; the boundary takes its key's colour.
+            EXPECT_FLOAT_EQ(c.vertical ? v[2].uv0.x : v[2].uv0.y, c.bounds[band + 1] / (c.vertical ? 100 : 10));
+            EXPECT_EQ(v[2].color, c.keys[band + 1].color);
+            EXPECT_EQ(v[0].color, c.keys[band].color);
+        }
+        Object::DestroyImmediate(go);
+    }
+}
+
+TEST_F(GradientColorTest, MultiplyingWorksOnBytesAndNoKeysLeaveTheMeshAsItIs) {
+    auto* go = GameObject::Create("Title");
+    auto* fx = go->AddComponent<MultiplyGradientColor>();
+    fx->isMultiplyOriginalColor = true;
+    fx->gradientColor.SetColorKeys({{Color::white(), 0}, {Color(1, 0.5f, 0, 1), 0.5f}, {Color::white(), 1}});
+    VertexHelper vh = QuadMesh();
+    fx->ModifyMesh(vh);
+    ASSERT_EQ(vh.vertices().size(), 12u);
+    const Color edge = vh.vertices()[0].color, middle = vh.vertices()[2].color;
+    EXPECT_EQ(Byte(edge.r), 254);  // 255 x 255 / 256
+    EXPECT_EQ(Byte(edge.a), 254);
+    EXPECT_EQ(Byte(middle.r), 254);
+    EXPECT_EQ(Byte(middle.g), 127);  // 128 x 255 / 256
+    EXPECT_EQ(Byte(middle.b), 0);
+    // A grey vertex: (128 x 255) / 256 = 127.
+    VertexHelper grey = QuadMesh(Color(0.5f, 0.5f, 0.5f, 1));
+    fx->ModifyMesh(grey);
+    EXPECT_EQ(Byte(grey.vertices()[0].color.r), 127);
+
+    fx->gradientColor.SetColorKeys({});
+    VertexHelper plain = QuadMesh(Color(0, 1, 0, 1));
+    fx->ModifyMesh(plain);
+    ASSERT_EQ(plain.vertices().size(), 4u);
+    EXPECT_EQ(plain.indices().size(), 6u);
+    EXPECT_EQ(plain.vertices()[2].color, Color(0, 1, 0, 1));
+}
+
+TEST_F(GradientColorTest, AnImageShowsTheBandsAndATitleSetFromScriptsToo) {
+    Canvas* canvas = MakeCanvas();
+    Image* image = Box(canvas->transform(), 0, 0, 40, 8);
+    auto* fx = image->gameObject()->AddComponent<MultiplyGradientColor>();
+    fx->gradientColor.SetColorKeys({{Color(1, 0, 0, 1), 0}, {Color(0, 1, 0, 1), 0.25f}, {Color(0, 0, 1, 1), 1}});
+    RunFrames(1);
+    ExpectPx(0, 4, {250, 5, 0, 255}, nullptr, 12);
+    ExpectPx(10, 4, {0, 255, 0, 255}, nullptr, 12);  // the band edge at a quarter of 40
+    ExpectPx(39, 4, {0, 5, 250, 255}, nullptr, 12);
+    const auto mid = Px(25, 4);  // halfway between green (10) and blue (40)
+    EXPECT_NEAR(mid[1], 128, 12);
+    EXPECT_NEAR(mid[2], 128, 12);
+    // White x white through a multiplying effect: 254 in colour and alpha, 253 blended over black.
+    Image* white = Box(canvas->transform(), 50, 0, 60, 8);
+    auto* mul = white->gameObject()->AddComponent<MultiplyGradientColor>();
+    mul->isMultiplyOriginalColor = true;
+    mul->gradientColor.SetColorKeys({{Color::white(), 0}, {Color::white(), 1}});
+    RunFrames(1);
+    ExpectPx(55, 4, {253, 253, 253, -1}, nullptr, 0);
+
+    // From a script: keys set as a gradient, the mesh rebuilt; one key: the image is gone.
+    Host();
+    Lua().SetGlobal("fx", fx);
+    Run(R"(
+        local g = Host.Engine.Gradient()
+        g.colorKeys = { Host.Engine.GradientColorKey(Host.Engine.Color(0, 0, 1, 1), 0),
+                        Host.Engine.GradientColorKey(Host.Engine.Color(0, 0, 1, 1), 1) }
+        fx.gradientColor = g
+    )");
+    RunFrames(1);
+    ExpectPx(2, 4, {0, 0, 255, 255}, nullptr, 2);
+    Run(R"(
+        local g = Host.Engine.Gradient()
+        g.colorKeys = { Host.Engine.GradientColorKey(Host.Engine.Color(1, 1, 1, 1), 0) }
+        fx.gradientColor = g
+    )");
+    RunFrames(1);
+    ExpectPx(2, 4, {0, 0, 0, -1}, nullptr, 2);
+    EXPECT_EQ(Eval<int>("return fx.gradientColor.colorKeys.Count"), 1);
+}
+
+}  // namespace
