@@ -19,6 +19,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/RectMask2D.h"
+#include "platform/ui/UIUpdate.h"
 
 namespace Engine {
 namespace {
@@ -77,6 +78,7 @@ struct UnitCache {
 struct State {
     bool installed = false;
     long long rebuilds = 0, frame = 0;
+    long long preparedFrame = -1;  // the render frame UIUpdate last ran for
     int drawCalls = 0;
     std::unordered_map<const Graphic*, GraphicCache> graphics;
     std::unordered_map<const Canvas*, UnitCache> units;
@@ -379,6 +381,12 @@ void CanvasDrawer::DrawOrder(Canvas& unit, std::vector<Graphic*>& out) {
 
 void CanvasDrawer::DrawUnit(Canvas& unit, const Matrix4x4& vp) {
     State& s = S();
+    // Layout and text preparation come before the first canvas of a frame, whichever of the frame's render hooks
+    // was added first (a canvas enabled before any text would otherwise draw ahead of them).
+    if (s.preparedFrame != RenderPipeline::frameCount()) {
+        s.preparedFrame = RenderPipeline::frameCount();
+        UIUpdate::BeforeDraw();
+    }
     unit.UpdateRootTransform();
     UnitCache& u = s.units[&unit];
     u.seen = s.frame;

@@ -69,6 +69,51 @@ TEST_F(AnimHelpersTest, UITextAnimationShowsPlainAndGroupedNumbersOrSpriteTags) 
     EXPECT_EQ(onlyRich->text(), "98,765");
 }
 
+TEST_F(AnimHelpersTest, SpriteDigitsFromAScriptShowInThePixels) {
+    Canvas* canvas = MakeCanvas();
+    auto* go = GameObject::Create("Counter");
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->SetParent(canvas->transform(), false);
+    rt->SetSizeDelta({60, 20});
+    go->AddComponent<RichTextLabel>()->SetFontSize(12);
+    auto* anim = go->AddComponent<Tarvik::UITextAnimation>();
+    anim->useSprite = true;
+    // Red "1", green ",", blue "2": one texture each.
+    std::vector<std::unique_ptr<Texture2D>> textures;
+    std::vector<std::unique_ptr<Sprite>> sprites;
+    const std::pair<const char*, Color> digits[] = {{"1", {1, 0, 0, 1}}, {",", {0, 1, 0, 1}}, {"2", {0, 0, 1, 1}}};
+    for (const auto& [name, c] : digits) {
+        textures.push_back(std::make_unique<Texture2D>(name, 4, 4, TextureFormat::RGBA32));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) textures.back()->SetPixel(x, y, c);
+        textures.back()->Apply();
+        sprites.push_back(std::make_unique<Sprite>(name, textures.back().get(), Rect(0, 0, 4, 4), Vector2(0.5f, 0.5f)));
+    }
+    Host();
+    Lua().SetGlobal("counter", go);
+    Lua().SetGlobal("one", sprites[0].get());
+    Lua().SetGlobal("comma", sprites[1].get());
+    Lua().SetGlobal("two", sprites[2].get());
+    Run(R"(
+        local label = counter:GetComponent("Engine.UI.RichTextLabel")
+        label.spriteAsset = { one, comma, two }
+        counter:GetComponent("Tarvik.UITextAnimation").num = 1222
+    )");
+    EXPECT_EQ(Eval<int>(R"(return counter:GetComponent("Engine.UI.RichTextLabel").spriteAsset.Count)"), 3);
+    RunFrames(2);
+    int red = 0, green = 0, blue = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const auto p = Px(x, y);
+            red += p[0] > 200 && p[1] < 50 && p[2] < 50;
+            green += p[1] > 200 && p[0] < 50 && p[2] < 50;
+            blue += p[2] > 200 && p[0] < 50 && p[1] < 50;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(green, 0);
+    EXPECT_EQ(blue, 3 * red);  // three "2" sprites to one "1"
+}
+
 TEST_F(AnimHelpersTest, UIAnimWritesTheImageMaterialsPropertiesItHasAndSkipsTheRest) {
     Canvas* canvas = MakeCanvas();
     Material* shared = MakeMaterial("UI/Default");
