@@ -155,6 +155,15 @@ TEST_F(RenderWidgetsTest, HitNetRunsForTotalTimeAfterAHitAndRemovesItselfWithout
     EXPECT_TRUE(hit->isUI);
     EXPECT_GE(hit->info.x, 0);
     EXPECT_LT(hit->info.x, 1);
+    // The net shader: a line along the left edge (one cell) shows once the ring has passed it, fading.
+    net->SetFloat("_NetCells", 1);
+    net->SetColor("_NetColor", Color(1, 0, 0, 1));
+    hit->Hit({0.5f, 0.5f});
+    RunFrames(1, 0.2);
+    ExpectPx(0, 4, {255, 255, 255, 255});  // the ring (radius 0.2) has not reached it
+    RunFrames(4, 0.2);  // 1 s: the ring is past, the net at two thirds
+    ExpectPx(0, 4, {255, 85, 85, 255}, nullptr, 4);
+    ExpectPx(4, 4, {255, 255, 255, 255});  // no line here
     hit->Hit({0.25f, 0.75f});
     RunFrames(10, 0.5);
     EXPECT_EQ(net->GetVector("_HitNetSize"), Vector4(0.25f, 0.75f, 0.7f, 0.7f));
