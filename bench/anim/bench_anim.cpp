@@ -1,27 +1,13 @@
 // 10,000 running OutQuad float tweens stepped one frame, against a plain loop writing the same eased values.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/anim/Tweens.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Engine;
 
@@ -44,13 +30,13 @@ void BM_TweenStep(benchmark::State& st) {
         Tweens::To([v] { return *v; }, [v](float x) { *v = x; }, 100.f + i, 1000.f)->SetEase(Ease::OutQuad);
     }
     world->RunFrames(2);  // started, start values read
-    long long before = gAllocations.load();
+    long long before = BenchSupport::Allocations();
     long long frames = 0;
     for (auto _ : st) {
         world->RunFrames(1);
         ++frames;
     }
-    st.counters["allocs_per_step"] = static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames);
+    st.counters["allocs_per_step"] = static_cast<double>(BenchSupport::Allocations() - before) / static_cast<double>(frames);
     benchmark::DoNotOptimize(values.data());
 }
 BENCHMARK(BM_TweenStep)->Unit(benchmark::kMicrosecond);

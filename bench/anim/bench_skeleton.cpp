@@ -54,11 +54,16 @@ struct Actor {
     }
 };
 
-void BM_SkeletonsUpdatedAndPosed(benchmark::State& st) {
+std::vector<Actor> MakeActors() {
     auto data = MakeData();
     std::vector<Actor> actors;
     actors.reserve(kSkeletons);
     for (int i = 0; i < kSkeletons; ++i) actors.emplace_back(data);
+    return actors;
+}
+
+void BM_SkeletonsUpdatedAndPosed(benchmark::State& st) {
+    std::vector<Actor> actors = MakeActors();
     for (auto _ : st) {
         for (Actor& a : actors) {
             a.state.Update(1.f / 60);
@@ -72,10 +77,7 @@ void BM_SkeletonsUpdatedAndPosed(benchmark::State& st) {
 BENCHMARK(BM_SkeletonsUpdatedAndPosed)->Unit(benchmark::kMicrosecond);
 
 void BM_WorldTransformsOnly(benchmark::State& st) {
-    auto data = MakeData();
-    std::vector<Actor> actors;
-    actors.reserve(kSkeletons);
-    for (int i = 0; i < kSkeletons; ++i) actors.emplace_back(data);
+    std::vector<Actor> actors = MakeActors();
     for (auto _ : st) {
         for (Actor& a : actors) a.skeleton.UpdateWorldTransform();
         benchmark::ClobberMemory();

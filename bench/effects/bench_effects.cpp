@@ -3,7 +3,6 @@
 // Shadow buffer against the same frame without it, interleaved.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "HUD/Common/Render/EffectMaterials.h"
 #include "HUD/Common/Render/RenderCommandBuffer.h"
 #include "HUD/Common/Render/RenderCommandBufferMgr.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -24,9 +24,8 @@
 
 namespace {
 using namespace Engine;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using BenchSupport::Clock;
+using BenchSupport::Seconds;
 
 void BM_BlurScreenChainVsCopy(benchmark::State& state) {
     TestSupport::TempDir dir;
@@ -69,7 +68,7 @@ void BM_BlurScreenChainVsCopy(benchmark::State& state) {
     Graphics::Finish();
     const int pool = RenderTexture::TemporaryPoolSize();
 
-    double copySeconds = 0, chainSeconds = 0;
+    BenchSupport::PairTimes times;  // copy, chain
     for (auto _ : state) {
         const auto t0 = Clock::now();
         Graphics::Blit(&capture, &copyTarget, &copy);
@@ -77,14 +76,11 @@ void BM_BlurScreenChainVsCopy(benchmark::State& state) {
         const auto t1 = Clock::now();
         runChain();
         const auto t2 = Clock::now();
-        copySeconds += Seconds(t0, t1);
-        chainSeconds += Seconds(t1, t2);
+        times.first += Seconds(t0, t1);
+        times.second += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t1, t2));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["copy_ms"] = copySeconds / n * 1000;
-    state.counters["chain_ms"] = chainSeconds / n * 1000;
-    state.counters["ratio"] = copySeconds > 0 ? chainSeconds / copySeconds : 0;
+    times.Report(state, "copy_ms", "chain_ms");
     state.counters["new_textures"] = RenderTexture::TemporaryPoolSize() - pool;
     paneGo->SetActive(false);
 }
@@ -144,7 +140,7 @@ void BM_ShadowCastersFrame(benchmark::State& state) {
     world->RunFrames(2, 1.0 / 60);
     Graphics::Finish();
     auto buffer = mgr->GetBuffer(Tarvik::RenderCommandBufferMgr::EBufferType::Shadow);
-    double with = 0, without = 0;
+    BenchSupport::PairTimes times;  // without, with
     for (auto _ : state) {
         cam->RemoveCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);
         auto t0 = Clock::now();
@@ -155,14 +151,11 @@ void BM_ShadowCastersFrame(benchmark::State& state) {
         world->RunFrames(1, 1.0 / 60);
         Graphics::Finish();
         auto t2 = Clock::now();
-        without += Seconds(t0, t1);
-        with += Seconds(t1, t2);
+        times.first += Seconds(t0, t1);
+        times.second += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t1, t2));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["without_ms"] = without / n * 1000;
-    state.counters["with_ms"] = with / n * 1000;
-    state.counters["ratio"] = without > 0 ? with / without : 0;
+    times.Report(state, "without_ms", "with_ms");
     state.counters["commands"] = buffer->sizeInCommands();
     Tarvik::EffectMaterials::SetSource(nullptr);
 }

@@ -10,6 +10,7 @@
 
 
 #include "BaseFrame/Common/ComponentExtension.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -134,17 +135,7 @@ GLuint CompileRaw(bool alphaFromRed) {
           "void main(){ vec4 c = vec4(1.0, 1.0, 1.0, texture(tex, v_uv).r) * v_c; if (c.a <= 0.001) discard; o = c; }\n"
         : "#version 300 es\nprecision highp float; in vec2 v_uv; in vec4 v_c; uniform sampler2D tex; out vec4 o;\n"
           "void main(){ vec4 c = texture(tex, v_uv) * v_c; if (c.a <= 0.001) discard; o = c; }\n";
-    auto sh = [](GLenum k, const char* src) {
-        GLuint s = glCreateShader(k);
-        glShaderSource(s, 1, &src, nullptr);
-        glCompileShader(s);
-        return s;
-    };
-    GLuint p = glCreateProgram();
-    glAttachShader(p, sh(GL_VERTEX_SHADER, vs));
-    glAttachShader(p, sh(GL_FRAGMENT_SHADER, fs));
-    glLinkProgram(p);
-    return p;
+    return BenchSupport::LinkProgram(vs, fs);
 }
 
 // The same quads from a ready buffer: one draw for the image atlas, one for the glyph atlas.
@@ -246,16 +237,7 @@ struct BigScreen {
     std::unique_ptr<World> world;
     BigScreen() {
         world = std::make_unique<World>(TestSupport::ManualOptions(dir.path()));
-        Screen::SetResolution(1920, 1080);
-        GraphicsDevice::BindScreen();
-        // A frame with some structure (gradients and blocks), as a UI screen has.
-        for (int i = 0; i < 24; ++i) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor((i * 137) % 1700, (i * 71) % 900, 220, 180);
-            glClearColor((i % 5) / 5.f, (i % 3) / 3.f, (i % 7) / 7.f, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        glDisable(GL_SCISSOR_TEST);
+        BenchSupport::PaintStructuredScreen();
     }
 };
 

@@ -3,10 +3,7 @@
 // same Lua binds. Also the count changes from Lua on a million items.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "HUD/Common/LuaBehaviour/LuaBehaviour.h"
@@ -15,23 +12,12 @@
 #include "HUD/Common/UI/ListsLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UILua.h"
 #include "support/EngineFixture.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Engine;
 
@@ -105,11 +91,11 @@ void BM_ScrollFrame(benchmark::State& state) {
     const double max = s.list->GetContentSize() - s.list->GetViewportSize();
     Scroller sc;
     for (int i = 0; i < 200; ++i) s.list->SetScrollOffset(sc.Next(max));  // warm: holders made, scratch sized
-    const long long before = gAllocations.load();
+    const long long before = BenchSupport::Allocations();
     const int64_t binds = s.list->BindsCount();
     for (auto _ : state) s.list->SetScrollOffset(sc.Next(max));
     state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(BenchSupport::Allocations() - before) / static_cast<double>(state.iterations());
     state.counters["binds/frame"] =
         static_cast<double>(s.list->BindsCount() - binds) / static_cast<double>(state.iterations());
 }
@@ -129,7 +115,7 @@ void BM_PlainLoop(benchmark::State& state) {
     }
     const double max = n * 50.0 - 1000;
     Scroller sc;
-    const long long before = gAllocations.load();
+    const long long before = BenchSupport::Allocations();
     long long binds = 0;
     for (auto _ : state) {
         const double o = sc.Next(max);
@@ -149,7 +135,7 @@ void BM_PlainLoop(benchmark::State& state) {
         }
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(BenchSupport::Allocations() - before) / static_cast<double>(state.iterations());
     state.counters["binds/frame"] = static_cast<double>(binds) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlainLoop)->Arg(100)->Arg(10000)->Arg(1000000);

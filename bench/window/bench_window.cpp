@@ -15,6 +15,7 @@
 #include "HUD/Window/WindowManager.h"
 #include "HUD/Window/WindowSorter.h"
 #include "HUD/Window/WindowTypes.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -116,15 +117,7 @@ struct Capture {
         ::setenv("HUB_RESOURCES", TestSupport::ResourcesDir().c_str(), 0);  // the build's shaders
         world = std::make_unique<World>(TestSupport::ManualOptions(dir.path()));
         Tarvik::RegisterWindowTypes();
-        Screen::SetResolution(1920, 1080);
-        GraphicsDevice::BindScreen();
-        for (int i = 0; i < 24; ++i) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor((i * 137) % 1700, (i * 71) % 900, 220, 180);
-            glClearColor((i % 5) / 5.f, (i % 3) / 3.f, (i % 7) / 7.f, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        glDisable(GL_SCISSOR_TEST);
+        BenchSupport::PaintStructuredScreen();
         auto* camGo = GameObject::Create("Camera");
         cam = camGo->AddComponent<Camera>();
         auto* root = GameObject::Create("UIRoot");
@@ -161,17 +154,7 @@ GLuint Program(const char* fragmentBody) {
                      "void main(){ v_uv = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }\n";
     std::string fs = std::string("#version 300 es\nprecision highp float; uniform sampler2D _MainTex; uniform vec4 offsets;\n"
                                  "in vec2 v_uv; out vec4 fragColor;\n") + fragmentBody;
-    auto sh = [](GLenum k, const char* src) {
-        GLuint s = glCreateShader(k);
-        glShaderSource(s, 1, &src, nullptr);
-        glCompileShader(s);
-        return s;
-    };
-    GLuint p = glCreateProgram();
-    glAttachShader(p, sh(GL_VERTEX_SHADER, vs));
-    glAttachShader(p, sh(GL_FRAGMENT_SHADER, fs.c_str()));
-    glLinkProgram(p);
-    return p;
+    return BenchSupport::LinkProgram(vs, fs.c_str());
 }
 
 struct Target {

@@ -1,0 +1,20 @@
+// Counts every heap allocation of the program (replaces the global operator new).
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "bench/support/BenchSupport.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+long long BenchSupport::Allocations() { return gAllocations.load(); }
