@@ -19,18 +19,18 @@ enum class LoopType : int { Restart = 0, Yoyo = 1 };
 class Sequence;
 class Tween;
 
-// Steps running value tweens from contiguous records of their hot state (Tweens.cpp): between loop ends a tween
-// in a lane is driven without visiting its own object. Any change to a tween takes it out of its lane first.
+class TweenLaneBase;
+
+// A tween's record in a lane (platform/anim/TweenLanes.h).
 class TweenLane {
 public:
     static void Leave(const Tween& t);
     // Seconds into the tween as its record has them.
     static double Elapsed(const Tween& t);
-    static void Join(Tween& t, float start, float end, const std::function<void(float)>& set);
-    static void Join(Tween& t, Vector2 start, Vector2 end, const std::function<void(Vector2)>& set);
-    static void Join(Tween& t, Vector3 start, Vector3 end, const std::function<void(Vector3)>& set);
-    static void Join(Tween& t, Color start, Color end, const std::function<void(Color)>& set);
 };
+
+template <class T, class S>
+void JoinTweenLane(Tween& t, const T& start, const T& end, const S& set);
 
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
@@ -119,6 +119,7 @@ protected:
 private:
     friend class Sequence;
     friend class TweenLane;
+    friend class TweenLaneBase;
     friend struct TweenSet;
     bool TargetGone() const;
     // Shows the state `elapsed` seconds past the delay, firing the callbacks it crosses.
@@ -143,7 +144,8 @@ private:
     mutable double mElapsed = 0;
     double mDelayLeft = 0, mLoopTime = 0;
     int mCompletedLoops = 0;
-    mutable int mLane = -1;  // the lane's record (kind and index), -1 when none
+    mutable int mLane = -1;    // its record's index in its lane, -1 when none
+    mutable int mLaneId = -1;  // the lane
 };
 
 // Eased value between two ends; the ends are returned exactly.
@@ -206,7 +208,7 @@ protected:
         mHasStart = true;
     }
     void Apply(float e, int) override { mSet(TweenLerp(mStart, mEnd, e)); }
-    void JoinLane() override { TweenLane::Join(*this, mStart, mEnd, mSet); }
+    void JoinLane() override { JoinTweenLane<T, Setter>(*this, mStart, mEnd, mSet); }
 
 private:
     void Changed(float duration) {
@@ -218,6 +220,20 @@ private:
     T mStart{};
     T mEnd;
     bool mHasStart = false;
+};
+
+// A value tween whose setter's own type is known: its lane calls the setter directly.
+template <class T, class S>
+class DirectValueTween final : public ValueTween<T> {
+public:
+    DirectValueTween(typename ValueTween<T>::Getter get, S set, T end, float duration)
+        : ValueTween<T>(std::move(get), typename ValueTween<T>::Setter(set), end, duration), mDirect(std::move(set)) {}
+
+protected:
+    void JoinLane() override { JoinTweenLane<T, S>(*this, this->startValue(), this->endValue(), mDirect); }
+
+private:
+    S mDirect;
 };
 
 // Moves through waypoints on a Catmull-Rom spline that starts at the value read when the tween starts.
@@ -274,3 +290,5 @@ private:
 };
 
 }  // namespace Engine
+
+#include "platform/anim/TweenLanes.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
@@ -11,28 +10,6 @@
 #include "platform/ui/Image.h"
 
 namespace Engine {
-
-// The running record of a tween in a lane: what a step between loop ends reads and writes.
-template <class T>
-struct LaneRecord {
-    Tween* owner;  // null once it left
-    const ObjectLife* life;
-    EaseFunction ease;
-    double elapsed, loopStart, until, duration;
-    size_t entry;  // its index in the set's active list
-    bool reverse, unscaled;
-    uint8_t inlineEase;  // 1..4: Linear, InQuad, OutQuad, InOutQuad computed in place; 0: through `ease`
-    T start, end;
-    std::function<void(T)> set;
-};
-
-template <class T>
-struct Lane {
-    std::vector<LaneRecord<T>> records;
-    size_t holes = 0;
-    // In a step: records stepped so far, and the count before it (later ones joined after stepping).
-    size_t visited = 0, before = 0;
-};
 
 // The tweens of one world. Owned by the world's tween hook, so it ends with the world.
 struct TweenSet {
@@ -50,58 +27,58 @@ struct TweenSet {
     bool ownStale = true;
     bool stepping = false, dirty = false;
     World* world = nullptr;
-    std::tuple<Lane<float>, Lane<Vector2>, Lane<Vector3>, Lane<Color>> lanes;
+    // Lanes by id, in the order they were made; their keys (one per value and setter type).
+    std::vector<std::unique_ptr<TweenLaneBase>> lanes;
+    std::vector<const void*> laneKeys;
+    size_t joining = 0;  // the active entry whose tween is joining a lane
 
     ~TweenSet() { ClearLanes(); }
 
-    template <class T> static constexpr int KindOf() {
-        if constexpr (std::is_same_v<T, float>) return 0;
-        else if constexpr (std::is_same_v<T, Vector2>) return 1;
-        else if constexpr (std::is_same_v<T, Vector3>) return 2;
-        else return 3;
-    }
-    template <class Fn> void ForEachLane(Fn&& fn) {
-        std::apply([&](auto&... l) { (fn(l), ...); }, lanes);
-    }
-
     void ClearLanes() {
-        ForEachLane([](auto& lane) {
-            for (auto& r : lane.records)
-                if (r.owner) {
-                    r.owner->mLane = -1;
-                    r.owner->mElapsed = r.elapsed;
-                }
-            lane.records.clear();
-            lane.holes = 0;
-        });
+        for (auto& lane : lanes) {
+            for (size_t i = 0; i < lane->Count(); ++i) {
+                const TweenLaneCommon& c = lane->Common(i);
+                if (!c.live) continue;
+                Tween* owner = lane->Cold(i).owner;
+                owner->mLane = owner->mLaneId = -1;
+                owner->mElapsed = c.elapsed;
+            }
+            lane->Clear();
+        }
     }
 
-    // Joins the tween of active entry `entry` to the lane of T.
-    template <class T>
-    void Join(Tween& t, size_t entry, const T& start, const T& end, const std::function<void(T)>& set) {
-        auto& lane = std::get<Lane<T>>(lanes);
+    TweenLaneBase* LaneOf(const void* key, std::unique_ptr<TweenLaneBase> (*make)(int id)) {
+        for (size_t i = 0; i < laneKeys.size(); ++i)
+            if (laneKeys[i] == key) return lanes[i].get();
+        const int id = static_cast<int>(lanes.size());
+        lanes.push_back(make(id));
+        laneKeys.push_back(key);
+        lanes.back()->mSet = this;
+        return lanes.back().get();
+    }
+
+    // The tween of active entry `joining` becomes the next record of `lane`.
+    void Enter(TweenLaneBase& lane, Tween& t, TweenLaneCommon& c, TweenLaneCold& cold) {
         const double d = t.mDuration;
         const int loop = static_cast<int>(std::floor(t.mElapsed / d));
         const double full = t.mLoops < 0 ? std::numeric_limits<double>::infinity() : d * t.mLoops;
         const double doneAt = full - Tween::kEndSlack * std::max(1.0, full);
-        LaneRecord<T> r{&t,
-                        t.mTargetLife.get(),
-                        t.mEase,
-                        t.mElapsed,
-                        loop * d,
-                        std::min((loop + 1) * d, doneAt),
-                        d,
-                        entry,
-                        t.mLoopType == LoopType::Yoyo && loop % 2 == 1,
-                        t.mUnscaled,
-                        InlineEase(t.mEase),
-                        start,
-                        end,
-                        set};
-        t.mLane = static_cast<int>(lane.records.size()) * 4 + KindOf<T>();
-        active[entry].lane = static_cast<int>(lane.records.size());
+        c.live = true;
+        cold.owner = &t;
+        c.life = t.mTargetLife.get();
+        cold.ease = t.mEase;
+        c.elapsed = t.mElapsed;
+        c.loopStart = loop * d;
+        c.until = std::min((loop + 1) * d, doneAt);
+        c.duration = t.mDuration;
+        cold.entry = joining;
+        c.reverse = t.mLoopType == LoopType::Yoyo && loop % 2 == 1;
+        c.unscaled = t.mUnscaled;
+        c.inlineEase = InlineEase(t.mEase);
+        t.mLane = static_cast<int>(lane.Count());
+        t.mLaneId = lane.id();
+        active[joining].lane = t.mLane;
         ownStale = true;
-        lane.records.push_back(std::move(r));
     }
 
     static uint8_t InlineEase(EaseFunction f) {
@@ -110,78 +87,38 @@ struct TweenSet {
             if (f == GetEaseFunction(known[i])) return static_cast<uint8_t>(i + 1);
         return 0;
     }
-    static float Eased(const EaseFunction f, uint8_t inlineEase, float t) {
-        switch (inlineEase) {
-            case 1: return EaseInline::Pinned<EaseInline::Linear>(t);
-            case 2: return EaseInline::Pinned<EaseInline::InQuad>(t);
-            case 3: return EaseInline::Pinned<EaseInline::OutQuad>(t);
-            case 4: return EaseInline::Pinned<EaseInline::InOutQuad>(t);
-            default: return f(t);
-        }
-    }
 
-    template <class T>
-    void Leave(const Tween& t, Lane<T>& lane, size_t index) {
-        LaneRecord<T>& r = lane.records[index];
-        t.mElapsed = r.elapsed;
-        t.mLane = -1;
-        r.owner = nullptr;
+    void Leave(const Tween& t, TweenLaneBase& lane, size_t index) {
+        TweenLaneCommon& c = lane.Common(index);
+        t.mElapsed = c.elapsed;
+        t.mLane = t.mLaneId = -1;
+        c.live = false;
         ++lane.holes;
-        Entry& e = active[r.entry];
+        const size_t entry = lane.Cold(index).entry;
+        Entry& e = active[entry];
         e.lane = -1;
         ownStale = true;
         if (stepping && (index < lane.visited || index >= lane.before)) {
             e.skip = true;
-            skipped.push_back(r.entry);
+            skipped.push_back(entry);
         } else if (stepping) {
-            late.push_back(r.entry);
+            late.push_back(entry);
         }
     }
 
     double ElapsedOf(const Tween& t) {
-        const int kind = t.mLane % 4;
-        const size_t index = static_cast<size_t>(t.mLane / 4);
-        double out = t.mElapsed;
-        ForEachLane([&](auto& lane) {
-            using T = decltype(lane.records.front().start);
-            if (KindOf<T>() == kind) out = lane.records[index].elapsed;
-        });
-        return out;
+        return lanes[static_cast<size_t>(t.mLaneId)]->Common(static_cast<size_t>(t.mLane)).elapsed;
     }
 
-    void Leave(const Tween& t) {
-        const int kind = t.mLane % 4;
-        const size_t index = static_cast<size_t>(t.mLane / 4);
-        ForEachLane([&](auto& lane) {
-            using T = decltype(lane.records.front().start);
-            if (KindOf<T>() == kind) Leave(t, lane, index);
-        });
-    }
+    void Leave(const Tween& t) { Leave(t, *lanes[static_cast<size_t>(t.mLaneId)], static_cast<size_t>(t.mLane)); }
 
-    // Between loop ends a record is stepped here; at an end (or a lost target) its tween steps on its own.
-    template <class T>
-    void StepLane(Lane<T>& lane, double dt, double udt) {
-        const size_t n = lane.records.size();
-        for (size_t i = 0; i < n; ++i) {
-            lane.visited = i + 1;
-            LaneRecord<T>& r = lane.records[i];
-            if (!r.owner) continue;
-            const double el = r.elapsed + (r.unscaled ? udt : dt);
-            const bool gone = r.life && (!r.life->object || r.life->object->IsDestroyed());
-            if (el < r.until && !gone) {
-                r.elapsed = el;
-                const double frac = std::clamp((el - r.loopStart) / r.duration, 0.0, 1.0);
-                const float t = static_cast<float>(r.reverse ? 1 - frac : frac);
-                const T v = TweenLerp(r.start, r.end, Eased(r.ease, r.inlineEase, t));
-                CallLogged([&] { r.set(v); });
-                continue;
-            }
-            Tween* t = r.owner;
-            const size_t entry = r.entry;
-            Leave(*t, lane, i);
-            CallLogged([&] { t->Step(dt, udt); });
-            Settle(*t, entry);
-        }
+    // Record i of `lane` is at a loop end (or lost its target): its tween steps on its own.
+    void Hand(TweenLaneBase& lane, size_t i, double dt, double udt) {
+        Tween* t = lane.Cold(i).owner;
+        const size_t entry = lane.Cold(i).entry;
+        Leave(*t, lane, i);
+        CallLogged([&] { t->Step(dt, udt); });
+        Settle(*t, entry);
     }
 
     // After a tween stepped on its own: dropped when done, back into a lane when it can be.
@@ -208,14 +145,17 @@ struct TweenSet {
         const TimeState& ts = world->time();
         stepping = true;
         // Tweens made by callbacks wait for the next frame (they are not in `own` yet).
-        ForEachLane([&](auto& lane) {
-            lane.visited = 0;
-            lane.before = lane.records.size();
-        });
-        ForEachLane([&](auto& lane) {
-            StepLane(lane, ts.deltaTime, ts.unscaledDeltaTime);
-            lane.visited = lane.records.size();
-        });
+        for (auto& lane : lanes) {
+            lane->visited = 0;
+            lane->before = lane->Count();
+        }
+        // By index: a setter may make a new lane (stepped from the next frame).
+        const size_t laneCount = lanes.size();
+        for (size_t k = 0; k < laneCount; ++k) {
+            TweenLaneBase& lane = *lanes[k];
+            lane.Step(ts.deltaTime, ts.unscaledDeltaTime);
+            lane.visited = lane.Count();
+        }
         auto stepOwn = [&](size_t i) {
             Entry& e = active[i];
             if (e.lane >= 0 || e.dead || e.skip) return;
@@ -234,21 +174,8 @@ struct TweenSet {
     }
 
     void Compact() {
-        ForEachLane([&](auto& lane) {
-            if (!lane.holes) return;
-            size_t k = 0;
-            for (size_t i = 0; i < lane.records.size(); ++i) {
-                auto& r = lane.records[i];
-                if (!r.owner) continue;
-                if (k != i) lane.records[k] = std::move(r);
-                auto& moved = lane.records[k];
-                moved.owner->mLane = static_cast<int>(k) * 4 + (moved.owner->mLane % 4);
-                active[moved.entry].lane = static_cast<int>(k);
-                ++k;
-            }
-            lane.records.resize(k);
-            lane.holes = 0;
-        });
+        for (auto& lane : lanes)
+            if (lane->holes) lane->Compact();
         if (!dirty) return;
         dirty = false;
         ownStale = true;
@@ -257,13 +184,8 @@ struct TweenSet {
             if (active[i].dead) continue;
             if (k != i) active[k] = std::move(active[i]);
             const int lane = active[k].lane;
-            if (lane >= 0) {
-                const int kind = active[k].tween->mLane % 4;
-                ForEachLane([&](auto& l) {
-                    using T = decltype(l.records.front().start);
-                    if (KindOf<T>() == kind) l.records[static_cast<size_t>(lane)].entry = k;
-                });
-            }
+            if (lane >= 0)
+                lanes[static_cast<size_t>(active[k].tween->mLaneId)]->Cold(static_cast<size_t>(lane)).entry = k;
             ++k;
         }
         active.resize(k);
@@ -281,8 +203,6 @@ struct TweenSet {
             if (t->IsActive() && !t->IsNested() && fn(*t)) ++count;
         return count;
     }
-
-    size_t joining = 0;  // the active entry whose tween is joining a lane
 };
 
 namespace {
@@ -316,7 +236,7 @@ TweenSet* Current(bool create) {
 void TweenLane::Leave(const Tween& t) {
     TweenSet* s = Current(false);
     if (!s) {
-        t.mLane = -1;
+        t.mLane = t.mLaneId = -1;
         return;
     }
     s->Leave(t);
@@ -327,21 +247,20 @@ double TweenLane::Elapsed(const Tween& t) {
     return s ? s->ElapsedOf(t) : t.mElapsed;
 }
 
-template <class T>
-static void JoinSet(Tween& t, const T& start, const T& end, const std::function<void(T)>& set) {
-    if (TweenSet* s = Current(false); s && s->stepping && !t.InLane()) s->Join(t, s->joining, start, end, set);
+TweenLaneBase* TweenLaneBase::Joinable(const void* key, std::unique_ptr<TweenLaneBase> (*make)(int id)) {
+    TweenSet* s = Current(false);
+    return s && s->stepping ? s->LaneOf(key, make) : nullptr;
 }
-void TweenLane::Join(Tween& t, float start, float end, const std::function<void(float)>& set) {
-    JoinSet(t, start, end, set);
+
+void TweenLaneBase::Enter(TweenLaneBase& lane, Tween& t, TweenLaneCommon& c, TweenLaneCold& cold) {
+    lane.mSet->Enter(lane, t, c, cold);
 }
-void TweenLane::Join(Tween& t, Vector2 start, Vector2 end, const std::function<void(Vector2)>& set) {
-    JoinSet(t, start, end, set);
-}
-void TweenLane::Join(Tween& t, Vector3 start, Vector3 end, const std::function<void(Vector3)>& set) {
-    JoinSet(t, start, end, set);
-}
-void TweenLane::Join(Tween& t, Color start, Color end, const std::function<void(Color)>& set) {
-    JoinSet(t, start, end, set);
+
+void TweenLaneBase::Hand(size_t i, double dt, double udt) { mSet->Hand(*this, i, dt, udt); }
+
+void TweenLaneBase::Moved(size_t index) {
+    Cold(index).owner->mLane = static_cast<int>(index);
+    mSet->active[Cold(index).entry].lane = static_cast<int>(index);
 }
 
 namespace {

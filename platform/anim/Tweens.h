@@ -3,6 +3,7 @@
 // The current world's tweens are stepped once per frame in its tween phase.
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/anim/Tween.h"
@@ -27,6 +28,18 @@ public:
                                                    Vector3 end, float duration);
     static std::shared_ptr<ValueTween<Color>> To(ValueTween<Color>::Getter get, ValueTween<Color>::Setter set,
                                                  Color end, float duration);
+    // The same with a setter of its own type (a lambda): its lane calls it directly.
+    template <class T, class S>
+        requires(std::is_same_v<T, float> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+                 std::is_same_v<T, Color>) &&
+                std::is_invocable_v<S&, T> && std::is_copy_constructible_v<S> &&
+                (!std::is_same_v<std::decay_t<S>, typename ValueTween<T>::Setter>)
+    static std::shared_ptr<ValueTween<T>> To(std::type_identity_t<typename ValueTween<T>::Getter> get, S set, T end,
+                                             float duration) {
+        auto t = std::make_shared<DirectValueTween<T, S>>(std::move(get), std::move(set), end, duration);
+        Add(t);
+        return t;
+    }
     static std::shared_ptr<PathTween> Path(PathTween::Getter get, PathTween::Setter set,
                                            std::vector<Vector3> waypoints, float duration);
     static std::shared_ptr<Sequence> NewSequence();

@@ -235,48 +235,84 @@ TEST_F(TweenTest, LaneSteppedTweensMatchTweensSteppedOnTheirOwn) {
         {"out back yoyo (through its function)", Ease::OutBack, 3, LoopType::Yoyo, 1.0 / 60},
     };
     for (const Case& c : cases) {
-        float own = 0, lane = 0;
-        int ownDone = 0, laneDone = 0;
+        float own = 0, lane = 0, direct = 0;
+        int ownDone = 0, laneDone = 0, directDone = 0;
         auto a = Tweens::To([&] { return own; }, [&](float v) { own = v; }, 10, 0.8f);
-        auto b = Tweens::To([&] { return lane; }, [&](float v) { lane = v; }, 10, 0.8f);
-        for (auto* t : {a.get(), b.get()}) t->SetEase(c.ease).SetLoops(c.loops, c.type).SetAutoKill(false);
+        auto b = Tweens::To([&] { return lane; }, [&](float v) { lane = v; }, 10, 0.8f);  // through std::function
+        auto d = Tweens::To([&] { return direct; }, [&](float v) { direct = v; }, 10.f, 0.8f);  // its own setter type
+        for (auto* t : {a.get(), b.get(), d.get()}) t->SetEase(c.ease).SetLoops(c.loops, c.type).SetAutoKill(false);
         a->OnUpdate([] {});
         a->OnComplete([&] { ++ownDone; });
         b->OnComplete([&] { ++laneDone; });
+        d->OnComplete([&] { ++directDone; });
         for (int frame = 0; frame < 160; ++frame) {
-            if (frame == 20) a->Pause(), b->Pause();
-            if (frame == 30) a->Play(), b->Play();
-            if (frame == 50) a->ChangeEndValue(-5, true), b->ChangeEndValue(-5, true);
-            if (frame == 70) a->Goto(0.3f, true), b->Goto(0.3f, true);
-            if (frame == 90) a->Restart(), b->Restart();
+            if (frame == 20) a->Pause(), b->Pause(), d->Pause();
+            if (frame == 30) a->Play(), b->Play(), d->Play();
+            if (frame == 50) a->ChangeEndValue(-5, true), b->ChangeEndValue(-5, true), d->ChangeEndValue(-5, true);
+            if (frame == 70) a->Goto(0.3f, true), b->Goto(0.3f, true), d->Goto(0.3f, true);
+            if (frame == 90) a->Restart(), b->Restart(), d->Restart();
             RunFrames(1, c.dt);
             ASSERT_EQ(lane, own) << c.name << " frame " << frame;
+            ASSERT_EQ(direct, own) << c.name << " frame " << frame;
             ASSERT_EQ(b->Elapsed(), a->Elapsed()) << c.name << " frame " << frame;
+            ASSERT_EQ(d->Elapsed(), a->Elapsed()) << c.name << " frame " << frame;
             if (frame == 40) {
                 EXPECT_TRUE(b->InLane()) << c.name;
+                EXPECT_TRUE(d->InLane()) << c.name;
                 EXPECT_FALSE(a->InLane()) << c.name;
             }
         }
         EXPECT_EQ(laneDone, ownDone) << c.name;
+        EXPECT_EQ(directDone, ownDone) << c.name;
         EXPECT_EQ(b->IsComplete(), a->IsComplete()) << c.name;
+        EXPECT_EQ(d->IsComplete(), a->IsComplete()) << c.name;
         a->Kill();
         b->Kill();
+        d->Kill();
     }
 
     // A callback that changes other tweens mid-step: each still steps once in that frame, in a lane or not.
-    float x = 0, own = 0, lane = 0;
+    float x = 0, own = 0, lane = 0, direct = 0;
     auto first = Tweens::To([&] { return x; }, [&](float v) { x = v; }, 1, 0.5f);
     auto a = Tweens::To([&] { return own; }, [&](float v) { own = v; }, 10, 2);
     auto b = Tweens::To([&] { return lane; }, [&](float v) { lane = v; }, 10, 2);
+    auto d = Tweens::To([&] { return direct; }, [&](float v) { direct = v; }, 10.f, 2.f);
     a->OnUpdate([] {});
     first->SetEase(Ease::Linear).OnComplete([&] {
         a->ChangeEndValue(-10, true);
         b->ChangeEndValue(-10, true);
+        d->ChangeEndValue(-10, true);
     });
     for (int frame = 0; frame < 60; ++frame) {
         RunFrames(1, 1.0 / 30);
         ASSERT_EQ(lane, own) << "frame " << frame;
+        ASSERT_EQ(direct, own) << "frame " << frame;
     }
+
+    // One lane (one setter type): the first tween's setter kills the second mid-step; it writes no more.
+    float xs[2] = {0, 0};
+    std::shared_ptr<ValueTween<float>> tw[2];
+    auto make = [&](int i) {
+        return Tweens::To([&xs, i] { return xs[i]; },
+                          [&xs, &tw, i](float v) {
+                              xs[i] = v;
+                              if (i == 0 && v > 5) tw[1]->Kill();
+                          },
+                          10.f, 1.f);
+    };
+    tw[0] = make(0);
+    tw[1] = make(1);
+    for (int frame = 0; frame < 60 && tw[1]->IsActive(); ++frame) {
+        const float before = xs[1];
+        RunFrames(1, 1.0 / 30);
+        if (!tw[1]->IsActive()) {
+            EXPECT_EQ(xs[1], before) << "frame " << frame;
+        }
+    }
+    EXPECT_FALSE(tw[1]->IsActive());
+    EXPECT_GT(xs[1], 0);
+    RunFrames(40, 1.0 / 30);
+    EXPECT_EQ(xs[0], 10);
 }
 
 }  // namespace
