@@ -3,14 +3,12 @@
 // allocations the effect itself makes per rebuild.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "HUD/Components/MultiplyGradientColor.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -20,18 +18,6 @@
 #include "platform/ui/UITypes.h"
 #include "platform/ui/UIUpdate.h"
 #include "support/EngineFixture.h"
-
-namespace {
-std::atomic<long long> gAllocs{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using namespace Engine;
@@ -71,9 +57,9 @@ struct Scene {
         text->OnPopulateMesh(vh);
         long long made = 0;
         if (effect) {
-            const long long before = gAllocs.load(std::memory_order_relaxed);
+            const long long before = BenchSupport::Allocations();
             fx->ModifyMesh(vh);
-            made = gAllocs.load(std::memory_order_relaxed) - before;
+            made = BenchSupport::Allocations() - before;
         }
         keptVertices = vh.vertices();
         keptIndices = vh.indices();
