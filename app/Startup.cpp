@@ -31,6 +31,9 @@
 #include "HUD/VoiceSystem/VoiceSystemLua.h"
 #include "HUD/EasyLua/Src/EasyLuaGlobal.h"
 #include "HUD/Window/WindowTypes.h"
+#include "HUD/TarvikMain/TarvikMainTypes.h"
+#include "HUD/EasyLua/Src/LuaReloader.h"
+#include "platform/shell/FileDialog.h"
 #include "HUD/EasyLua/Src/EasyLuaTypes.h"
 #include "BaseFrame/GameStarter/DebugSceneReference/Logger/AsyncLogger.h"
 #include "platform/assets/Asset.h"
@@ -70,6 +73,7 @@ void RegisterSystem() {
     RegisterWidgetComponentTypes();
     RegisterDelayEffectTypes();
     Tarvik::RegisterWindowTypes();
+    Tarvik::Main::Lua::RegisterTarvikMainTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -109,12 +113,16 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishCameraShake);
     EasyLuaGlobal::AddPublisher(PublishTestDrAnime);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishWindow);
+    EasyLuaGlobal::AddPublisher(Tarvik::Main::Lua::PublishTarvikMain);
+    EasyLuaGlobal::AddPublisher(Tarvik::PublishLuaReloader);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {
     Engine::GameObject* logger = Engine::GameObject::Create("TarvikLogger");
     Engine::Object::DontDestroyOnLoad(logger);
     logger->AddComponent<Tarvik::AsyncLogger>();
+    // The file dialog's headless answers ("openFile", "saveFile") come from the same file.
+    if (!shellConfig.empty()) Engine::Shell::FileDialog::LoadAnswers(shellConfig);
     if (android) {
         auto config = shellConfig.empty() ? Engine::Shell::StubShellConfig{}
                                           : Engine::Shell::StubShellConfig::Load(shellConfig);

@@ -10,6 +10,8 @@
 
 #include "BaseFrame/Common/AppSettings.h"
 #include "ContentCommands.h"
+#include "HotReload.h"
+#include "HUD/EasyLua/Src/LuaReloader.h"
 #include "RunSettings.h"
 #include "Startup.h"
 #include "Unattended.h"
@@ -48,6 +50,7 @@ void PrintHelp() {
         "  --platform P     android (default), ios, linux, windows, webgl\n"
         "  --channel C      distribution channel (Google, Official, HM, Apple, Windows; default: the build setting)\n"
         "  --editor         editor run: content from the source folders, no update flow\n"
+        "  --hot-reload     with --editor: watch the default package's scripts and reload each one changed\n"
         "  --cdn URL        content server base address (packages below URL, update settings and \"cdn\" at URL/cdn)\n"
         "  --answer A       answer the update confirm window unattended: yes or skip\n"
         "  --fps N          frames per second to aim for (default 60)\n"
@@ -94,6 +97,7 @@ struct RunOptions {
     std::string mic;
     Engine::RuntimePlatform platform = Engine::RuntimePlatform::Android;
     bool editor = false;
+    bool hotReload = false;
     std::string channel, cdn, answer;
     std::filesystem::path audioOut;
     bool audioDevice = false;
@@ -161,6 +165,16 @@ int Run(const RunOptions& opt) {
         Engine::Debug::LogError(std::string("hub: ") + e.what());
         if (!opt.audioOut.empty()) return 1;
     }
+    // Editor runs only: --hot-reload, or a reloader setting of the working folder that reads True.
+    std::unique_ptr<HubApp::ScriptWatcher> scriptWatcher;
+    if (opt.editor) {
+        std::error_code ec;
+        if (opt.hotReload) Tarvik::LuaReloader::IsOpenLuaReloader = true;
+        else if (std::filesystem::exists(Tarvik::LuaReloader::SETTINGS_FILE_PATH, ec)) Tarvik::LuaReloader::LoadSettings();
+        if (Tarvik::LuaReloader::IsOpenLuaReloader) scriptWatcher = HubApp::HotReload::Start(world);
+    } else if (opt.hotReload) {
+        Engine::Debug::LogWarning("hub: --hot-reload needs --editor; ignored");
+    }
     Engine::SceneManager::LoadScene(0);
 
     // A limited run ends even when a frame is stuck.
@@ -184,6 +198,7 @@ int Run(const RunOptions& opt) {
         std::this_thread::sleep_until(next);
     }
     watchdog.reset();
+    scriptWatcher.reset();
     Engine::Debug::Log("hub: stopped after " + std::to_string(frames) + " frames");
     int code = world.app().exitCode;
     if (!opt.capture.empty()) {
@@ -236,6 +251,7 @@ int main(int argc, char** argv) {
             else if (a == "--platform" && Engine::ParseRuntimePlatform(value("--platform"), opt.platform)) {}
             else if (a == "--channel") opt.channel = value("--channel");
             else if (a == "--editor") opt.editor = true;
+            else if (a == "--hot-reload") opt.hotReload = true;
             else if (a == "--size" && ParseSize(value("--size"), opt.width, opt.height)) {}
             else if (a == "--capture") opt.capture = value("--capture");
             else if (a == "--cdn") opt.cdn = value("--cdn");

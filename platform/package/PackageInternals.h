@@ -33,6 +33,7 @@ struct AssetProvider : AsyncOperationBase {
     bool additive = false;
     int refCount = 0;
     std::vector<std::unique_ptr<Object>> objects;
+    std::vector<std::string> objectAddresses;  // the address each of `objects` was made from
     std::vector<Object*> all;          // what AllAssetObjects gives
     std::vector<AssetHandle> deps;     // assets referenced by this one
     std::vector<std::shared_ptr<LoadedBundle>> bundles;

@@ -1,6 +1,7 @@
 // Loads of a package: providers (one per kind and location), bundle readers, asset objects.
 #include "platform/assets/AssetResolver.h"
 #include "platform/assets/AsyncOperation.h"
+#include "platform/assets/TextAsset.h"
 #include "platform/core/Debug.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/package/AssetFactories.h"
@@ -112,6 +113,32 @@ std::shared_ptr<LoadedBundle> ResourcePackage::OpenBundle(const BundleInfo& b, s
     return lb;
 }
 
+int ResourcePackage::RefreshEditorText(const std::filesystem::path& sourceFile) {
+    if (mMode != EPlayMode::EditorSimulateMode || !mScan) return -1;
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(sourceFile, ec);
+    const ScannedAsset* found = nullptr;
+    for (const auto& a : mScan->assets)
+        if (std::filesystem::weakly_canonical(a.source, ec) == wanted) {
+            found = &a;
+            break;
+        }
+    if (!found) return -1;
+    std::string bytes;
+    if (!ContentFiles::ReadFile(found->source, bytes)) return -1;
+    int refreshed = 0;
+    for (auto& [location, p] : mProviders) {
+        for (size_t i = 0; i < p->objects.size() && i < p->objectAddresses.size(); ++i) {
+            if (p->objectAddresses[i] != found->info.address) continue;
+            if (auto* t = dynamic_cast<TextAsset*>(p->objects[i].get())) {
+                t->SetBytes(bytes);
+                ++refreshed;
+            }
+        }
+    }
+    return refreshed;
+}
+
 const ScannedAsset* ResourcePackage::EditorAsset(const std::string& address) const {
     auto it = mEditorIndex.find(address);
     return it == mEditorIndex.end() ? nullptr : &mScan->assets[it->second];
@@ -187,7 +214,10 @@ void ResourcePackage::LoadNow(AssetProvider& p) {
         p.all.push_back(objs.front().get());
         if (kind == Kind::SubAssets)
             for (size_t i = 1; i < objs.size(); ++i) p.all.push_back(objs[i].get());
-        for (auto& o : objs) p.objects.push_back(std::move(o));
+        for (auto& o : objs) {
+            p.objects.push_back(std::move(o));
+            p.objectAddresses.push_back(a->address);
+        }
     }
     if (kind == Kind::Scene) {
         auto loader = AssetFactories::sceneLoader();

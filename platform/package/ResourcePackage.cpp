@@ -456,6 +456,7 @@ void ResourcePackage::DropProvider(const std::shared_ptr<AssetProvider>& p) {
     for (auto& o : p->objects)
         if (o && !o->IsDestroyed()) Object::DestroyImmediate(o.get());
     p->objects.clear();
+    p->objectAddresses.clear();
     for (auto& b : p->bundles) --b->users;
     p->bundles.clear();
 }

@@ -78,6 +78,10 @@ public:
     AssetHandle LoadSceneAsync(const std::string& location, bool additive = false, bool localPhysics = false,
                                bool suspendLoad = false, unsigned priority = 0);
 
+    // Editor simulation: reads a source file again into the text assets loaded from it (the same objects);
+    // how many were refreshed, -1 when the file is no asset of this package or cannot be read.
+    int RefreshEditorText(const std::filesystem::path& sourceFile);
+
     // Loaded bundles and live loads, for tests and diagnostics.
     size_t LoadedBundleCount() const { return mBundles.size(); }
     size_t ProviderCount() const { return mProviders.size(); }

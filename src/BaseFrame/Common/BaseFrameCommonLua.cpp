@@ -8,6 +8,7 @@
 #include "BaseFrame/Common/LuaEventAccess.h"
 #include "BaseFrame/Common/SingletonLua.h"
 #include "BaseFrame/Common/WebGLBridge.h"
+#include "BaseFrame/Common/WindowsUtil.h"
 #include "BaseFrame/Common/WinNativeHelper.h"
 #include "BaseFrame/Common/iOSNativeHelper.h"
 
@@ -157,6 +158,7 @@ void PublishBaseFrameCommon(L::LuaState& lua) {
     PublishAppSettings(lua);
     PublishNativeHelper(lua);
     PublishOthers(lua);
+    PublishWindowsUtil(lua);
 }
 
 }  // namespace Tarvik

@@ -65,4 +65,66 @@ std::string Utf8Text::DecodeLossy(std::string_view in) {
     return out;
 }
 
+std::u16string Utf8Text::ToUtf16(std::string_view s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (c < 0x80) cp = c;
+        else if ((c >> 5) == 0x6) n = 2, cp = c & 0x1F;
+        else if ((c >> 4) == 0xE) n = 3, cp = c & 0x0F;
+        else if ((c >> 3) == 0x1E) n = 4, cp = c & 0x07;
+        if (n > 1) {
+            if (i + n > s.size()) n = 1, cp = 0xFFFD;
+            else
+                for (size_t k = 1; k < n; ++k) {
+                    const auto cc = static_cast<unsigned char>(s[i + k]);
+                    if ((cc >> 6) != 0x2) {
+                        n = 1;
+                        cp = 0xFFFD;
+                        break;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string Utf8Text::FromUtf16(std::u16string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (cp >= 0xD800 && cp < 0xE000)
+            cp = 0xFFFD;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
 }  // namespace Tarvik

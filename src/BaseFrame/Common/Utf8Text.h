@@ -13,6 +13,9 @@ public:
     // U+205F, U+3000) removed at both ends; other bytes, invalid sequences included, are kept.
     static std::string_view TrimWhiteSpace(std::string_view text);
     static bool IsWhiteSpace(std::string_view text) { return TrimWhiteSpace(text).empty(); }
+    // UTF-8 to UTF-16 and back; invalid sequences and lone surrogates become U+FFFD, NUL characters stay.
+    static std::u16string ToUtf16(std::string_view text);
+    static std::string FromUtf16(std::u16string_view text);
 };
 
 }  // namespace Tarvik

@@ -69,7 +69,7 @@ public:
 class ITimeUtil : public virtual ILuaObject {
 public:
     static constexpr const char* kName = "ITimeUtil";
-    virtual float TimestampServerTime() = 0;  // plain
+    virtual double TimestampServerTime() = 0;  // plain
 };
 
 class IUtil : public virtual ILuaObject {

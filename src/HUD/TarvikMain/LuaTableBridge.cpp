@@ -91,8 +91,8 @@ int LuaTableBridge::GetResVersion() {
 }
 std::string LuaTableBridge::GetPackageName() { return BridgeConvert::ToText(CallMethod(mTable, "GetPackageName")); }
 bool LuaTableBridge::IsReplay() { return BridgeConvert::ToBool(CallPlain(mTable, "IsReplay")); }
-float LuaTableBridge::TimestampServerTime() {
-    return static_cast<float>(BridgeConvert::ToNumber(CallPlain(mTable, "TimestampServerTime"), "float"));
+double LuaTableBridge::TimestampServerTime() {
+    return BridgeConvert::ToNumber(CallPlain(mTable, "TimestampServerTime"), "float");
 }
 void LuaTableBridge::Log(const LuaRef& msg, int traceLevel) { Member(mTable, "Log").Call(msg, traceLevel); }
 bool LuaTableBridge::IsScreenHorizontal() { return BridgeConvert::ToBool(CallPlain(mTable, "IsScreenHorizontal")); }

@@ -30,7 +30,7 @@ public:
     int GetResVersion() override;
     std::string GetPackageName() override;
     bool IsReplay() override;
-    float TimestampServerTime() override;
+    double TimestampServerTime() override;
     void Log(const Engine::Lua::LuaRef& msg, int traceLevel) override;
     bool IsScreenHorizontal() override;
     void PushOn(const std::shared_ptr<ILuaBaseWindow>& o) override;

@@ -78,6 +78,28 @@ TEST_F(PackageLocalTest, EditorModeGivesTheAddressesAndOrderOfThePackedManifest)
     EXPECT_NE(lastInit->Error().find("not found"), std::string::npos);
 }
 
+TEST_F(PackageLocalTest, EditorRefreshPutsTheNewTextIntoTheLoadedObjects) {
+    ResourcePackage* pkg = Editor("Default", Src("a"));
+    auto v = pkg->RequestPackageVersionAsync();
+    ASSERT_EQ(Wait(v), EOperationStatus::Succeed);
+    ASSERT_EQ(Wait(pkg->UpdatePackageManifestAsync(v->PackageVersion)), EOperationStatus::Succeed);
+    AssetHandle all = pkg->LoadAllAssetsSync("Default/Lua/Alpha.lua");
+    AssetHandle one = pkg->LoadAssetSync<TextAsset>("Default/Lua/Alpha.lua");
+    auto* fromAll = dynamic_cast<TextAsset*>(all.AllAssetObjects()[1]);
+    auto* alone = one.AssetObject<TextAsset>();
+    ASSERT_TRUE(fromAll && alone);
+    auto* beta = dynamic_cast<TextAsset*>(all.AllAssetObjects()[2]);
+    PackageTest::WriteFile(Src("a") / "Lua/Alpha.lua.txt", "-- alpha v2");
+    EXPECT_EQ(pkg->RefreshEditorText(Src("a") / "Lua/../Lua/Alpha.lua.txt"), 2);
+    // The same objects hold the new text; the other scripts keep theirs.
+    EXPECT_EQ(fromAll->text(), "-- alpha v2");
+    EXPECT_EQ(alone->text(), "-- alpha v2");
+    EXPECT_EQ(beta->text(), "-- beta");
+    EXPECT_EQ(one.AssetObject<TextAsset>(), alone);
+    // Not an asset of the package.
+    EXPECT_EQ(pkg->RefreshEditorText(Src("a") / "Lua/Nope.lua.txt"), -1);
+}
+
 TEST_F(PackageLocalTest, RawPackagesGiveFilePathsWithTheirExtension) {
     auto rawSrc = content->path() / "src-a" / "ResourceAssetZiveVazo_Raw";
     PackageTest::WriteFile(rawSrc / "bundles.json", R"({"raw":true})");

@@ -40,6 +40,10 @@ void RegisterEasyLuaTypes() {
 }
 
 void PublishEasyLua(LuaState& lua) {
+    Class<Engine::TextAsset>(lua, "Engine.TextAsset")
+        .Base<Engine::Object>()
+        .Property("text", [](const Engine::TextAsset& t) { return std::string(t.text()); })
+        .Property("bytes", [](const Engine::TextAsset& t) { return t.bytes(); });
     Enum<EasyLuaParamType>(lua, "EasyLua.EasyLuaParamType")
         .Value("None", EasyLuaParamType::None).Value("Int", EasyLuaParamType::Int)
         .Value("Float", EasyLuaParamType::Float).Value("Boolean", EasyLuaParamType::Boolean)
