@@ -12,27 +12,61 @@ std::shared_ptr<I> Service(const char* member) {
     if (!s) throw Engine::Lua::LuaError(std::string("no such function ") + member);
     return s;
 }
+
+// The common case of a show without a bridge object: a plain table global whose member is a function, called in
+// protection with its one result left on the stack. False (nothing called) when the global needs the bridge.
+bool PushPlainCall(lua_State* L, const char* global, const char* member) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, global);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1) || lua_getmetatable(L, -1)) return false;
+    lua_pushstring(L, member);
+    lua_rawget(L, -2);
+    if (!lua_isfunction(L, -1)) return false;
+    Engine::Lua::LuaState::PCall(L, 0, 1);
+    return true;
+}
+
+bool IsReplay() {
+    if (Engine::Lua::LuaState* env = LuaAcs::Env()) {
+        Engine::Lua::StackGuard guard(env->L());
+        if (PushPlainCall(env->L(), "CmdIOLayerGame", "IsReplay")) return lua_toboolean(env->L(), -1) != 0;
+    }
+    return Service<ICmdIOLayerGame>("IsReplay")->IsReplay();
+}
+
+double ServerTime() {
+    if (Engine::Lua::LuaState* env = LuaAcs::Env()) {
+        lua_State* L = env->L();
+        Engine::Lua::StackGuard guard(L);
+        if (PushPlainCall(L, "TimeUtil", "TimestampServerTime")) {
+            if (lua_type(L, -1) != LUA_TNUMBER)
+                throw Engine::Lua::LuaError(std::string("cannot convert ") + luaL_typename(L, -1) + " to float");
+            return lua_tonumber(L, -1);
+        }
+    }
+    return Service<ITimeUtil>("TimestampServerTime")->TimestampServerTime();
+}
 }  // namespace
 
 bool LuaBaseWindow::GetShowPrecondition() const {
     if (mShowDepth > 0 && mShowAllowed) return *mShowAllowed;
-    const bool allowed = !Service<ICmdIOLayerGame>("IsReplay")->IsReplay();
+    const bool allowed = !IsReplay();
     if (mShowDepth > 0) mShowAllowed = allowed;
     return allowed;
 }
 
 void LuaBaseWindow::Show() {
-    struct Scope {
-        LuaBaseWindow& w;
-        explicit Scope(LuaBaseWindow& window) : w(window) {
-            if (w.mShowDepth++ == 0) w.mShowAllowed.reset();
-        }
-        ~Scope() {
-            if (--w.mShowDepth == 0) w.mShowAllowed.reset();
-        }
-    };
     Engine::Ref<BaseWindow> self(this);
-    Scope scope(*this);
+    if (mShowDepth++ == 0) mShowAllowed.reset();
+    // Also when the show raises; nothing is touched once the show has destroyed the window.
+    struct Done {
+        Engine::Ref<BaseWindow>& self;
+        LuaBaseWindow* w;
+        ~Done() {
+            if (self && --w->mShowDepth == 0) w->mShowAllowed.reset();
+        }
+    } done{self, this};
     BaseWindow::Show();
 }
 
@@ -48,7 +82,7 @@ void LuaBaseWindow::OnShow() {
     Engine::Ref<BaseWindow> self(this);
     BaseWindow::OnShow();
     if (!self) return;
-    mOpenTimestamp = Service<ITimeUtil>("TimestampServerTime")->TimestampServerTime();
+    mOpenTimestamp = ServerTime();
 }
 
 void LuaBaseWindow::OnHide() {

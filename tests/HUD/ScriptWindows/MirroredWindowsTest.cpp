@@ -63,6 +63,21 @@ TEST_F(MirroredWindows, ReplayRefusesTheShowAndLogsAtLevelTwo) {
     EXPECT_EQ(Calls("IsReplay"), 1);
     EXPECT_EQ(Calls("TimestampServerTime"), 1);
     EXPECT_EQ(Lua().Eval<double>("return wm:FindWindow('Mirror').mOpenTimestamp", "test"), 1766707200.75);
+
+    // Services reached through metatables answer the same.
+    w->Hide();
+    Run("CmdIOLayerGame = setmetatable({}, { __index = { IsReplay = function() return true end } })");
+    w->Show();
+    EXPECT_FALSE(w->IsShowing());
+    Run("CmdIOLayerGame = { IsReplay = function() return false end }"
+        "TimeUtil = setmetatable({}, { __index = { TimestampServerTime = function() return 5.5 end } })");
+    w->Show();
+    EXPECT_TRUE(w->IsShowing());
+    EXPECT_EQ(w->mOpenTimestamp, 5.5);
+    // A server time that is no number is an error of the show.
+    w->Hide();
+    Run("TimeUtil = { TimestampServerTime = function() return 'soon' end }");
+    EXPECT_THROW(w->Show(), Engine::Lua::LuaError);
 }
 
 TEST_F(MirroredWindows, HideResetsTheReasonBeforeTheScriptRuns) {
