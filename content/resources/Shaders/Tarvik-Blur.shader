@@ -1,5 +1,7 @@
 // Separable blur along the global "offsets" (a step in uv): the 1 4 6 4 1 / 16 kernel in three filtered taps.
+// Also the lobby backdrop's blur (run horizontally, then vertically).
 Shader "Tarvik/Blur"
+Alias "Hidden/WindowBlur"
 Properties
   _MainTex Texture white
 End
