@@ -26,7 +26,6 @@ struct Passes {
     int nextId = 1;
     std::map<int, RenderPipeline::TransparentSource> sources;
     std::map<int, std::function<void()>> overlays;
-    std::map<int, std::function<void()>> frameStarts;
     unsigned long long world = 0;
     long long frames = 0;
 };
@@ -93,16 +92,9 @@ int RenderPipeline::AddOverlayPass(std::function<void()> pass) {
     return p.nextId++;
 }
 
-int RenderPipeline::AddFrameStart(std::function<void()> fn) {
-    Passes& p = ThePasses();
-    p.frameStarts[p.nextId] = std::move(fn);
-    return p.nextId++;
-}
-
 void RenderPipeline::Remove(int id) {
     ThePasses().sources.erase(id);
     ThePasses().overlays.erase(id);
-    ThePasses().frameStarts.erase(id);
 }
 
 long long RenderPipeline::frameCount() { return ThePasses().frames; }
@@ -212,8 +204,6 @@ void RenderPipeline::RenderCamera(Camera& cam) {
 void RenderPipeline::RenderFrame() {
     Passes& p = ThePasses();
     ++p.frames;
-    const auto starts = p.frameStarts;
-    for (const auto& [id, fn] : starts) fn();
     if (!GraphicsDevice::BindScreen()) return;
     const auto cams = Camera::allCameras();
     const bool screenCamera = std::any_of(cams.begin(), cams.end(), [](Camera* c) { return !c->targetTexture(); });

@@ -26,8 +26,6 @@ public:
     static int AddTransparentSource(TransparentSource source);
     // Drawn on the screen after every camera, in the order added (overlay canvases).
     static int AddOverlayPass(std::function<void()> pass);
-    // Run at the start of every frame's drawing, before any camera, in the order added.
-    static int AddFrameStart(std::function<void()> fn);
     static void Remove(int id);
 
     // Renders the frame into the screen (the frame hook does this once the world exists).

@@ -6,7 +6,6 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
-#include "platform/render/RenderPipeline.h"
 #include "platform/ui/ILayoutElement.h"
 #include "platform/ui/LayoutRebuilder.h"
 #include "platform/ui/text/FontEngine.h"
@@ -20,18 +19,6 @@ struct Entry {
     ICanvasElement* element;
 };
 
-// Runs BeforeDraw once per frame of the current world, whichever of the draw and the render hook comes first.
-void PrepareFrame() {
-    static unsigned long long world = 0;
-    static long long frame = -1;
-    World* w = World::Current();
-    if (!w) return;
-    if (w->Serial() == world && w->time().frameCount == frame) return;
-    world = w->Serial();
-    frame = w->time().frameCount;
-    UIUpdate::BeforeDraw();
-}
-
 std::vector<Entry>& Elements() {
     static std::vector<Entry> v;
     return v;
@@ -41,15 +28,10 @@ std::vector<Entry>& Elements() {
 
 void UIUpdate::AttachToWorld() {
     static unsigned long long attached = 0;
-    static bool drawing = false;
-    if (!drawing) {
-        drawing = true;
-        RenderPipeline::AddFrameStart(PrepareFrame);
-    }
     World* w = World::Current();
     if (!w || w->Serial() == attached) return;
     attached = w->Serial();
-    w->AddHook(FramePhase::Render, PrepareFrame);
+    w->AddHook(FramePhase::Render, [] { BeforeDraw(); });
 }
 
 void UIUpdate::Register(Object* owner, ICanvasElement* element) {
