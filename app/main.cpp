@@ -213,6 +213,8 @@ int Run(const RunOptions& opt) {
     // Transfers still running end while the objects waiting on them are alive.
     Engine::Package::PackageManager::Destroy();
     world.Shutdown();
+    // GPU objects still held (statics, caches) go while the context exists.
+    Engine::GraphicsDevice::Shutdown();
     audio.reset();
     return code;
 }

@@ -4,18 +4,30 @@
 #include <vector>
 
 #include "platform/render/GL.h"
+#include "platform/render/GpuResource.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/RenderTexture.h"
 
 namespace Engine::Gpu {
 namespace {
 
-struct Uploaded : GpuTextureData {
+struct Uploaded : GpuTextureData, GpuResource {
     GLuint name = 0;
     int version = -1, sampler = -1, width = -1, height = -1;
     TextureFormat format = TextureFormat::RGBA32;
-    ~Uploaded() override {
+    ~Uploaded() override { ReleaseGpu(); }
+    void ReleaseGpu() override {
         if (name) glDeleteTextures(1, &name);
+        name = 0;
+        version = sampler = width = height = -1;
+    }
+};
+
+struct White : GpuResource {
+    GLuint name = 0;
+    void ReleaseGpu() override {
+        if (name) glDeleteTextures(1, &name);
+        name = 0;
     }
 };
 
@@ -64,15 +76,15 @@ void ApplySampler(unsigned glTarget, FilterMode f, TextureWrapMode w) {
 }
 
 unsigned WhiteTexture() {
-    static GLuint white = 0;
-    if (!white) {
+    static White white;
+    if (!white.name) {
         const std::uint8_t px[4] = {255, 255, 255, 255};
-        glGenTextures(1, &white);
-        glBindTexture(GL_TEXTURE_2D, white);
+        glGenTextures(1, &white.name);
+        glBindTexture(GL_TEXTURE_2D, white.name);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
         ApplySampler(GL_TEXTURE_2D, FilterMode::Point, TextureWrapMode::Repeat);
     }
-    return white;
+    return white.name;
 }
 
 unsigned BindTexture(const Texture* t, int unit) {
@@ -94,9 +106,9 @@ unsigned BindTexture(const Texture* t, int unit) {
     if (!u) {
         auto fresh = std::make_unique<Uploaded>();
         u = fresh.get();
-        glGenTextures(1, &u->name);
         t2->SetGpu(std::move(fresh));
     }
+    if (!u->name) glGenTextures(1, &u->name);
     glBindTexture(GL_TEXTURE_2D, u->name);
     if (u->version != t2->version()) Upload(*t2, *u);
     if (u->sampler != t2->samplerVersion()) {

@@ -3,11 +3,13 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/render/GL.h"
+#include "platform/render/GpuResource.h"
 
 namespace Engine {
 namespace {
@@ -82,6 +84,8 @@ bool GraphicsDevice::Available() {
         s.tried = true;
         std::string why;
         s.ok = MakeContext(s, why);
+        // Registered after the driver's own exit handlers, so it runs before them.
+        if (s.ok) std::atexit(GraphicsDevice::Shutdown);
         if (!s.ok) Debug::LogError("render: no OpenGL ES device (" + why + "); frames are not drawn");
     }
     return s.ok;
@@ -114,6 +118,27 @@ bool GraphicsDevice::BindScreen() {
     glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
     glViewport(0, 0, w, h);
     return true;
+}
+
+void GraphicsDevice::Shutdown() {
+    DeviceState& s = State();
+    s.tried = true;
+    if (!s.ok) return;
+    s.ok = false;
+    GpuResource::ReleaseAll();
+    if (s.fbo) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &s.fbo);
+        glDeleteRenderbuffers(1, &s.color);
+        glDeleteRenderbuffers(1, &s.depth);
+        s.fbo = s.color = s.depth = 0;
+        s.width = s.height = 0;
+    }
+    glFinish();
+    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(s.display, s.context);
+    s.context = EGL_NO_CONTEXT;
+    eglReleaseThread();
 }
 
 unsigned GraphicsDevice::ScreenFramebuffer() { return State().fbo; }

@@ -17,6 +17,10 @@ public:
     static unsigned ScreenFramebuffer();
     static int ScreenWidth();
     static int ScreenHeight();
+    // Frees every GL object still alive (the objects forget their names) and the screen, then destroys the
+    // context: nothing is drawn afterwards and Available() is false. Runs at exit too, before the driver's own
+    // teardown.
+    static void Shutdown();
 };
 
 }  // namespace Engine

@@ -16,10 +16,14 @@ struct PackedVertex {
 
 }  // namespace
 
-Mesh::~Mesh() {
+Mesh::~Mesh() { ReleaseGpu(); }
+
+void Mesh::ReleaseGpu() {
     if (mVao) glDeleteVertexArrays(1, &mVao);
     if (mVbo) glDeleteBuffers(1, &mVbo);
     if (mIbo) glDeleteBuffers(1, &mIbo);
+    mVao = mVbo = mIbo = 0;
+    mUploaded = -1;
 }
 
 void Mesh::SetTriangles(std::vector<int> triangles, int submesh) {

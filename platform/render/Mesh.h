@@ -6,10 +6,11 @@
 
 #include "platform/assets/Asset.h"
 #include "platform/core/Math.h"
+#include "platform/render/GpuResource.h"
 
 namespace Engine {
 
-class Mesh : public Asset {
+class Mesh : public Asset, public GpuResource {
 public:
     Mesh() : Asset("Mesh") {}
     ~Mesh() override;
@@ -36,6 +37,7 @@ public:
     // Draws one submesh with the bound program (0 vertices or a bad submesh: nothing).
     void DrawSubmesh(int submesh, int instances = 1);
     int version() const { return mVersion; }
+    void ReleaseGpu() override;
 
     // A unit quad from (0,0) to (1,1) with uv (0,0)..(1,1), for blits.
     static Mesh* Quad();

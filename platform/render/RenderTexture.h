@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/package/PackageAssets.h"
+#include "platform/render/GpuResource.h"
 
 namespace Engine {
 
@@ -16,7 +17,7 @@ struct RenderTextureDescriptor {
     bool operator==(const RenderTextureDescriptor&) const = default;
 };
 
-class RenderTexture : public Texture {
+class RenderTexture : public Texture, public GpuResource {
 public:
     RenderTexture(int width, int height, int depth, RenderTextureFormat format = RenderTextureFormat::ARGB32);
     explicit RenderTexture(const RenderTextureDescriptor& d);
@@ -31,6 +32,7 @@ public:
     // Allocates the GPU storage (done on first use anyway). False without a device.
     bool Create();
     void Release();
+    void ReleaseGpu() override { Release(); }
     bool IsCreated() const { return mFbo != 0; }
     // Binds it as the framebuffer (creating it when needed). False without a device.
     bool Bind();

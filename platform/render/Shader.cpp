@@ -201,6 +201,8 @@ std::unique_ptr<Shader> ShaderParser::Run(std::string_view text, std::string* er
             if (w[0] == "Shader" && w.size() >= 2) {
                 sh->SetName(Unquote(line.substr(line.find(w[1]))));
                 named = true;
+            } else if (w[0] == "Alias" && w.size() >= 2) {
+                sh->mAliases.push_back(Unquote(line.substr(line.find(w[1]))));
             } else if (w[0] == "Properties" && w.size() == 1) {
                 mode = Props;
             } else if (w[0] == "Queue" && w.size() == 2) {
@@ -312,6 +314,7 @@ void LoadBuiltins(Registry& r) {
             continue;
         }
         r.byName[sh->name()] = Ref<Shader>(sh.get());
+        for (const std::string& alias : sh->aliases()) r.byName.try_emplace(alias, Ref<Shader>(sh.get()));
         r.builtin.push_back(std::move(sh));
     }
 }
@@ -430,7 +433,8 @@ ShaderProgram* Shader::Program(int passIndex, const std::set<std::string>& enabl
         }
     ShaderPass& p = mPasses[static_cast<size_t>(passIndex)];
     auto it = p.programs.find(key);
-    if (it != p.programs.end()) return it->second.get();
+    // A program whose GL object was released is built again.
+    if (it != p.programs.end() && (!it->second || it->second->name())) return it->second.get();
     std::string err;
     auto prog = ShaderProgram::Build(p, defines, err);
     if (!prog) {

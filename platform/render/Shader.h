@@ -65,6 +65,8 @@ public:
     int passCount() const { return static_cast<int>(mPasses.size()); }
     ShaderPass& pass(int i) { return mPasses[static_cast<size_t>(i)]; }
     const std::vector<std::string>& keywords() const { return mKeywords; }
+    // Other names the shader is found by (`Alias "Name"` lines).
+    const std::vector<std::string>& aliases() const { return mAliases; }
     // False for the error shader used in place of a broken one.
     bool isSupported() const { return mSupported; }
 
@@ -104,6 +106,7 @@ private:
     std::vector<ShaderProperty> mProperties;
     std::vector<ShaderPass> mPasses;
     std::vector<std::string> mKeywords;
+    std::vector<std::string> mAliases;
     int mQueue = 2000;
     bool mSupported = true;
 };

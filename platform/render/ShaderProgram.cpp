@@ -123,8 +123,11 @@ std::shared_ptr<ShaderProgram> ShaderProgram::Build(const ShaderPass& pass, cons
     return p;
 }
 
-ShaderProgram::~ShaderProgram() {
+ShaderProgram::~ShaderProgram() { ReleaseGpu(); }
+
+void ShaderProgram::ReleaseGpu() {
     if (mProgram) glDeleteProgram(mProgram);
+    mProgram = 0;
 }
 
 void ShaderProgram::Bind(const Shader& shader, const ShaderPassState& s, const DrawProperties& p) const {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/GpuResource.h"
 #include "platform/render/PropertySheet.h"
 #include "platform/render/Shader.h"
 
@@ -17,11 +18,12 @@ struct DrawProperties {
     Matrix4x4 viewProjection;
 };
 
-class ShaderProgram {
+class ShaderProgram : public GpuResource {
 public:
     // Null and `error` (the compiler's first line) on failure.
     static std::shared_ptr<ShaderProgram> Build(const ShaderPass& pass, const std::string& defines, std::string& error);
-    ~ShaderProgram();
+    ~ShaderProgram() override;
+    void ReleaseGpu() override;
 
     // Uses the program: render state of the pass, then every active uniform from block, material, globals,
     // then the shader's defaults.

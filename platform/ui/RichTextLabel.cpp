@@ -159,7 +159,12 @@ float RichTextLabel::preferredHeight() const {
 void RichTextSpriteGraphic::OnPopulateMesh(VertexHelper& vh) {
     vh.Clear();
     Transform* p = transform()->parent();
-    if (auto* label = p ? p->gameObject()->GetComponent<RichTextLabel>() : nullptr) label->PopulateSpriteMesh(vh, mTexture.get());
+    auto* label = p ? p->gameObject()->GetComponent<RichTextLabel>() : nullptr;
+    if (!label) return;
+    label->PopulateSpriteMesh(vh, mTexture.get());
+    // The sprites are part of the label's mesh (in its space): the label's mesh effects shape them too.
+    for (const auto& c : label->gameObject()->Components())
+        if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) fx->ModifyMesh(vh);
 }
 
 }  // namespace Engine

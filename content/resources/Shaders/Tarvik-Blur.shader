@@ -1,5 +1,8 @@
-// Separable blur along the global "offsets" (a step in uv): the 1 4 6 4 1 / 16 kernel in three filtered taps.
+// Separable blur along the global "offsets" (a step in uv): two filtered taps at 0.75 steps either side, so that
+// half, one and two texel steps all mix the centre with its neighbours (3 10 3 / 16, 3 2 3 / 8, 1 1 0 1 1 / 4)
+// and never skip pixels. Also the lobby backdrop's blur.
 Shader "Tarvik/Blur"
+Alias "Hidden/WindowBlur"
 Properties
   _MainTex Texture white
 End
@@ -19,8 +22,7 @@ uniform vec4 offsets;
 in vec2 v_uv;
 out vec4 fragColor;
 void main() {
-    // The outer pairs (4 at d, 1 at 2d) as one filtered tap each at 1.2d.
-    vec2 d = offsets.xy * 1.2;
-    fragColor = (5.0 * texture(_MainTex, v_uv - d) + 6.0 * texture(_MainTex, v_uv) + 5.0 * texture(_MainTex, v_uv + d)) / 16.0;
+    vec2 d = offsets.xy * 0.75;
+    fragColor = 0.5 * (texture(_MainTex, v_uv - d) + texture(_MainTex, v_uv + d));
 }
   EndPass

@@ -142,6 +142,44 @@ TEST_F(ModifiersTest, ShapeTextBendsFreshGeometryAndKeepsItsCentre) {
     EXPECT_FLOAT_EQ(Eval<float>("return shape:GetPerspectiveAngle()"), 30);
 }
 
+TEST_F(ModifiersTest, ShapeTextBendsItsInlineSpritesToo) {
+    Texture2D sheet("dot", 4, 4, std::vector<uint8_t>(64, 255));
+    Sprite dot("dot", &sheet, Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    auto* label = Box<RichTextLabel>(canvas->transform(), 0, 0, 32, 32);
+    label->SetFontSize(12);
+    label->SetSpriteAsset({Ref<Sprite>(&dot)});
+    label->SetText("<sprite name=\"dot\">");
+    RunFrames(1);
+    ASSERT_EQ(label->transform()->childCount(), 1);
+    auto* sprites = label->transform()->GetChild(0)->gameObject()->GetComponent<RichTextSpriteGraphic>();
+    ASSERT_NE(sprites, nullptr);
+    VertexHelper raw;
+    label->PopulateSpriteMesh(raw, &sheet);
+    ASSERT_EQ(raw.currentVertCount(), 4);
+    float left = 1e9f, top = -1e9f;
+    for (const UIVertex& v : raw.vertices()) left = std::min(left, v.position.x), top = std::max(top, v.position.y);
+    const int cx = static_cast<int>(left) + 1, cy = static_cast<int>(top) - 1;  // just inside the top-left corner
+    ExpectPx(cx, cy, {255, 255, 255, -1});
+
+    auto* shape = label->gameObject()->AddComponent<ShapeText>();
+    shape->perspectiveCenter = {16, 16};
+    EXPECT_EQ(shape->originalVertices.size(), 4u);  // no glyphs, the sprite's quad
+    RunFrames(1);
+    VertexHelper bent;
+    sprites->OnPopulateMesh(bent);
+    ASSERT_EQ(bent.currentVertCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 want = shape->Apply(raw.vertices()[static_cast<size_t>(i)].position);
+        EXPECT_LT((bent.vertices()[static_cast<size_t>(i)].position - want).Magnitude(), 1e-4f) << i;
+    }
+    // The corner moved in towards the centre by more than a pixel each way.
+    ExpectPx(cx, cy, {0, 0, 0, -1});
+    shape->SetEnabled(false);
+    label->SetVerticesDirty();
+    RunFrames(1);
+    ExpectPx(cx, cy, {255, 255, 255, -1});
+}
+
 TEST_F(ModifiersTest, CircleUIBuildsAFanAndDrawsNothingBelowThreeSegments) {
     auto* circle = Box<CircleUI>(canvas->transform(), 16, 16, 17, 17, Color(1, 1, 0, 1));
     circle->Radius = 10;

@@ -149,6 +149,21 @@ TEST_F(RenderTest, ShaderParserRejectsMalformedText) {
     EXPECT_EQ(log.Count(LogType::Error), 1u);
 }
 
+TEST_F(RenderTest, ShaderAliasesFindTheSameShader) {
+    std::string err;
+    auto sh = Shader::Parse("Shader \"Test/Main\"\nAlias \"Test/Other\"\nAlias \"Test/Third\"\nPass\n  Vertex\n"
+                            "void main() { gl_Position = vec4(a_position, 1.0); }\n  Fragment\nout vec4 c;\n"
+                            "void main() { c = vec4(1.0); }\n  EndPass\n",
+                            &err);
+    ASSERT_TRUE(sh) << err;
+    EXPECT_EQ(sh->name(), "Test/Main");
+    EXPECT_EQ(sh->aliases(), (std::vector<std::string>{"Test/Other", "Test/Third"}));
+    // The built-in blur is also the backdrop blur.
+    Shader* blur = Shader::Find("Tarvik/Blur");
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(Shader::Find("Hidden/WindowBlur"), blur);
+}
+
 TEST_F(RenderTest, PropertyBlockChangesOneRendererOnly) {
     PixelCamera();
     Material* shared = MakeMaterial("Unlit/Texture", Color(1, 0, 0, 1));

@@ -237,6 +237,21 @@ TEST_F(TextPixelTest, RichTextLabelAlignsItsInk) {
     }
 }
 
+TEST_F(TextPixelTest, InlineSpritesShowOnTheFirstFrameAfterTheCameraAndCanvas) {
+    // The camera (and canvas) came first: the label's sprite graphic must still exist before the first draw.
+    Texture2D sheet("dot", 4, 4, std::vector<uint8_t>(64, 255));
+    Sprite dot("dot", &sheet, Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    auto* r = Place<RichTextLabel>(10, 8, 150, 56);
+    r->SetFontSize(20);
+    r->SetSpriteAsset({Ref<Sprite>(&dot)});
+    r->SetText("<sprite name=\"dot\">");
+    RunFrames(1);
+    const Box ink = Shot().Ink(kBg);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_NEAR(ink.xMax - ink.xMin + 1, 20, 1);  // square, one font size high
+    EXPECT_NEAR(ink.yMax - ink.yMin + 1, 20, 1);
+}
+
 TEST_F(TextPixelTest, GuiLabelsDrawInTheirRectFromTheTopLeftClippedAndInTheirColour) {
     auto* probe = GameObject::Create("Gui")->AddComponent<LabelProbe>();
     probe->text = "Hello";

@@ -22,6 +22,14 @@ void ShapeText::Initialize() {
     t->OnPopulateMesh(vh);
     originalVertices.clear();
     for (const UIVertex& v : vh.vertices()) originalVertices.push_back(v.position);
+    // Then the inline sprites, drawn by the label's sprite graphics.
+    const TextGenerator& info = t->textInfo();
+    for (const TextQuad& q : info.quads()) {
+        if (q.sprite < 0) continue;
+        const Sprite* sp = t->FindSprite(info.spriteNames()[static_cast<size_t>(q.sprite)]);
+        if (sp && sp->texture())
+            for (const UIVertex& v : q.v) originalVertices.push_back(v.position);
+    }
     isInitialized = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A perspective bend of the rich text beside it, applied to freshly built geometry whenever the text's mesh is
-// built (so never cumulatively); updated when a property changed, or every frame with autoUpdate.
+// built (so never cumulatively), its inline sprites included; updated when a property changed, or every frame with
+// autoUpdate.
 #include <vector>
 
 #include "platform/core/Component.h"
