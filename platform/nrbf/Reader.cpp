@@ -51,7 +51,9 @@ public:
         for (std::size_t i = pos_; i < bytes_.size(); ++i)
             if (bytes_[i] != 0) Fail("non-zero byte after the end of the message", i);
         CheckInlineIds();
-        for (const auto& [id, at] : refs_) {
+        for (const auto& ref : refs_) {
+            const std::int32_t id = ref.first;
+            const std::size_t at = ref.second;
             if (graph_.index.count(id)) continue;
             bool inlined = false;
             ForEachInline([&](std::int32_t inlineId, std::size_t) { inlined = inlined || inlineId == id; });
