@@ -2,6 +2,7 @@
 // file (520 paths of ~150 points) and a GridLines file ten times that size.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -84,9 +85,38 @@ void BM_LoadPaths(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Both in turn, each iteration: the ratio of their thread CPU times stays fair while the machine's load changes.
+void BM_LoadOverRawLz4(benchmark::State& state) {
+    const auto& file = FileOf(static_cast<int>(state.range(0)));
+    Tarvik::DataPacker::LZ4::Bytes out;
+    std::string error;
+    double raw = 0, load = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadCpu();
+        benchmark::DoNotOptimize(Tarvik::DataPacker::LZ4::DecodeFromLuaStr(file, out, static_cast<int>(file.size()) * 10));
+        const double t1 = ThreadCpu();
+        auto root = BallPathFile::ReadFile(file, error);
+        if (!root) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(root);
+        root.reset();
+        load += ThreadCpu() - t1;
+        raw += t1 - t0;
+    }
+    state.counters["raw_ms"] = 1e3 * raw / static_cast<double>(state.iterations());
+    state.counters["load_ms"] = 1e3 * load / static_cast<double>(state.iterations());
+    state.counters["ratio"] = load / raw;
+}
+
 }  // namespace
 
 // 0: package file, 1: GridLines file ten times that size. MB/s count decoded bytes.
 BENCHMARK(BM_RawLz4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPaths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOverRawLz4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -49,24 +49,32 @@ Engine::WorldOptions ManualWorld(const std::string& name) {
     return o;
 }
 
-// Bare opus_encode of the frames the capture thread makes, CPU seconds per second of audio.
-double BareEncodeCpuPerSecond() {
-    int err = 0;
-    OpusEncoder* enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
-    opus_encoder_ctl(enc, OPUS_SET_BITRATE(24000));
-    MicSource m;
-    MicSignal mic(m);
-    std::vector<std::int16_t> frame(RtcEngine::kFrameSamples);
-    unsigned char out[1500];
-    const double start = ThreadCpu();
-    for (int i = 0; i < kFrames; ++i) {
-        mic.Fill(frame.data(), frame.size());
-        benchmark::DoNotOptimize(opus_encode(enc, frame.data(), RtcEngine::kFrameSamples, out, sizeof out));
+// Bare opus_encode of the frames the capture thread makes.
+class BareEncoder {
+public:
+    BareEncoder() : mMic(mSource), mFrame(RtcEngine::kFrameSamples) {
+        int err = 0;
+        mEncoder = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
+        opus_encoder_ctl(mEncoder, OPUS_SET_BITRATE(24000));
     }
-    const double cpu = ThreadCpu() - start;
-    opus_encoder_destroy(enc);
-    return cpu / kSeconds;
-}
+    ~BareEncoder() { opus_encoder_destroy(mEncoder); }
+    // CPU seconds for `frames` frames.
+    double Run(int frames) {
+        unsigned char out[1500];
+        const double start = ThreadCpu();
+        for (int i = 0; i < frames; ++i) {
+            mMic.Fill(mFrame.data(), mFrame.size());
+            benchmark::DoNotOptimize(opus_encode(mEncoder, mFrame.data(), RtcEngine::kFrameSamples, out, sizeof out));
+        }
+        return ThreadCpu() - start;
+    }
+
+private:
+    OpusEncoder* mEncoder = nullptr;
+    MicSource mSource;
+    MicSignal mMic;
+    std::vector<std::int16_t> mFrame;
+};
 
 void BM_CaptureEncodeSend60s(benchmark::State& state) {
     Engine::Debug::SetStderrEnabled(false);
@@ -90,23 +98,27 @@ void BM_CaptureEncodeSend60s(benchmark::State& state) {
     }
     world.RunFrames(1, 0.001);
     double engineCpu = 0, bareCpu = 0;
+    BareEncoder bare;
     for (auto _ : state) {
-        const long long want = engine->CapturedFrames() + kFrames;
-        const double before = engine->CaptureCpuSeconds();
-        // The clock runs 60 s in 0.5 s steps (the server's answers keep the link alive): the frames are made as fast
-        // as they can be.
-        for (int i = 0; i < kSeconds * 2; ++i) {
-            world.RunFrames(1, 0.5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        for (int i = 0; engine->CapturedFrames() < want; ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            if (i == 100000) {
-                return state.SkipWithError("the capture thread fell behind the clock");
+        // In turns of 6 s each, so that both see the same load of the machine.
+        for (int chunk = 0; chunk < 10; ++chunk) {
+            const long long want = engine->CapturedFrames() + kFrames / 10;
+            const double before = engine->CaptureCpuSeconds();
+            // The clock runs in 0.5 s steps (the server's answers keep the link alive): the frames are made as fast
+            // as they can be.
+            for (int i = 0; i < kSeconds * 2 / 10; ++i) {
+                world.RunFrames(1, 0.5);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            for (int i = 0; engine->CapturedFrames() < want; ++i) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                if (i == 100000) {
+                    return state.SkipWithError("the capture thread fell behind the clock");
+                }
+            }
+            engineCpu += (engine->CaptureCpuSeconds() - before) / kSeconds;
+            bareCpu += bare.Run(kFrames / 10) / kSeconds;
         }
-        engineCpu += (engine->CaptureCpuSeconds() - before) / kSeconds;
-        bareCpu += BareEncodeCpuPerSecond();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["capture_cpu_per_audio_s"] = engineCpu / n;

@@ -1,6 +1,8 @@
 #pragma once
 // The object graph of a binary-serialized (.NET NRBF) stream, as the reader gives it.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,7 +57,19 @@ struct Object {
     ArrayType arrayType = ArrayType::Single;
     std::vector<std::int32_t> lengths;  // Array: one per rank
     MemberType element;                 // Array: element type
-    std::vector<Value> values;          // members in class order, or slots row-major
+    std::span<const Value> values;      // members in class order, or slots row-major (in Graph::slots)
+    std::size_t firstSlot = 0;          // where `values` starts in Graph::slots
+};
+
+// Leaves elements default-initialised on resize (storage written right after).
+template <class T> struct UninitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitAllocator<U>; };
+    UninitAllocator() = default;
+    template <class U> UninitAllocator(const UninitAllocator<U>&) {}
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 };
 
 // An array slot's value-type record (negative id, primitive members only), kept flat rather than as an Object.
@@ -66,13 +80,21 @@ struct InlineRecord {
     const std::int32_t* values = nullptr;  // the members in class order
 };
 
+// Move-only: objects' values point into its slots.
 struct Graph {
+    Graph() = default;
+    Graph(Graph&&) = default;
+    Graph& operator=(Graph&&) = default;
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
     std::int32_t rootId = 0;
     std::unordered_map<std::int32_t, std::string> libraries;
     std::vector<ClassInfo> classes;
     std::vector<Object> objects;
     std::unordered_map<std::int32_t, std::size_t> index;  // object id -> position in objects
-    std::vector<std::int32_t> inlines;  // per inline record: id, class index, offset, member values
+    std::vector<Value> slots;           // every object's values, each object's together
+    std::vector<std::int32_t, UninitAllocator<std::int32_t>> inlines;  // per inline record: id, class index, offset, members
 
     const Object* Find(std::int32_t id) const;
     const Object* Root() const { return Find(rootId); }

@@ -26,6 +26,7 @@ public:
         graph_.objects.reserve(bytes_.size() / 64 + 1);
         graph_.index.reserve(bytes_.size() / 64 + 1);
         graph_.inlines.reserve(bytes_.size() * 5 / 13 + 1);
+        graph_.slots.reserve(bytes_.size() / 12 + 64);
         if (bytes_.size() > std::numeric_limits<std::uint32_t>::max()) Fail("stream larger than 4 GiB", 0);
         if (bytes_.empty() || bytes_[0] != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader))
             Fail("stream does not start with a header", 0);
@@ -50,13 +51,19 @@ public:
         for (std::size_t i = pos_; i < bytes_.size(); ++i)
             if (bytes_[i] != 0) Fail("non-zero byte after the end of the message", i);
         CheckInlineIds();
-        for (const auto& [id, at] : refs_) {
+        for (const auto& ref : refs_) {
+            const std::int32_t id = ref.first;
+            const std::size_t at = ref.second;
             if (graph_.index.count(id)) continue;
             bool inlined = false;
             ForEachInline([&](std::int32_t inlineId, std::size_t) { inlined = inlined || inlineId == id; });
             Fail((inlined ? "reference to value-type record " : "reference to missing object ") + std::to_string(id), at);
         }
         if (!graph_.index.count(graph_.rootId)) Fail("root object " + std::to_string(graph_.rootId) + " missing", 1);
+        for (std::size_t i = 0; i < graph_.objects.size(); ++i) {
+            Object& o = graph_.objects[i];
+            o.values = {graph_.slots.data() + o.firstSlot, slotCounts_[i]};
+        }
         return std::move(graph_);
     }
 
@@ -273,19 +280,19 @@ private:
         const auto objectIndex = graph_.objects.size();
         Register(id, at).classIndex = classIndex;
         const auto count = graph_.classes[classIndex].memberTypes.size();
-        std::vector<Value> values(count);
+        const std::size_t first = Slots(objectIndex, count);
         for (std::size_t i = 0; i < count; ++i) {
             const MemberType& t = graph_.classes[classIndex].memberTypes[i];
             if (t.type == BinaryType::Primitive) {
-                values[i] = RawPrimitive(t.primitive);
+                graph_.slots[first + i] = RawPrimitive(t.primitive);
                 continue;
             }
             const std::size_t valueAt = pos_;
             std::uint32_t run = 0;
-            values[i] = ValueRecord(depth, run, false);
+            const Value v = ValueRecord(depth, run, false);
             if (run > 1) Fail("null run in a class member", valueAt);
+            graph_.slots[first + i] = v;
         }
-        graph_.objects[objectIndex].values = std::move(values);
         return id;
     }
 
@@ -306,27 +313,37 @@ private:
             o.element = std::move(element);
         }
         const PrimitiveType primitiveType = graph_.objects[objectIndex].element.primitive;
-        std::vector<Value> values(static_cast<std::size_t>(slots));
-        for (std::size_t i = 0; i < values.size();) {
+        const auto count = static_cast<std::size_t>(slots);
+        const std::size_t first = Slots(objectIndex, count);
+        for (std::size_t i = 0; i < count;) {
             if (primitive) {
-                values[i++] = RawPrimitive(primitiveType);
+                graph_.slots[first + i++] = RawPrimitive(primitiveType);
                 continue;
             }
-            if (FastInline(values[i])) {
-                ++i;
+            if (const std::size_t run = InlineRun(graph_.slots.data() + first + i, count - i)) {
+                i += run;
                 continue;
             }
             const std::size_t valueAt = pos_;
             std::uint32_t run = 0;
-            Value v = ValueRecord(depth, run, true);
-            if (run > values.size() - i)
-                Fail("null run of " + std::to_string(run) + " over " + std::to_string(values.size() - i) + " slots",
-                     valueAt);
-            if (run == 0) values[i++] = v;
+            Value v = ValueRecord(depth, run, true);  // may add slots
+            if (run > count - i)
+                Fail("null run of " + std::to_string(run) + " over " + std::to_string(count - i) + " slots", valueAt);
+            if (run == 0) graph_.slots[first + i++] = v;
             else i += run;
         }
-        graph_.objects[objectIndex].values = std::move(values);
         return id;
+    }
+
+    // Room for an object's `count` values in the graph's slots (null until read); its first slot. Its `values` are
+    // set when the slots stop moving.
+    std::size_t Slots(std::size_t objectIndex, std::size_t count) {
+        const std::size_t first = graph_.slots.size();
+        graph_.slots.resize(first + count);
+        graph_.objects[objectIndex].firstSlot = first;
+        if (slotCounts_.size() <= objectIndex) slotCounts_.resize(objectIndex + 1);
+        slotCounts_[objectIndex] = count;
+        return first;
     }
 
     static Value Ref(std::int32_t id) { return {Value::Kind::Ref, id}; }
@@ -367,51 +384,95 @@ private:
         graph_.inlines.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(at)));
     }
 
-    std::int32_t LoadI32(std::size_t at) const {
+    // The common slots of a value-type array: ClassWithId records of the class last looked up, each whole in the bytes
+    // left, read in one go into `out` (at most `max`). Returns how many; anything else takes the general path.
+    std::size_t InlineRun(Value* out, std::size_t max) {
+        const std::int32_t meta = lastMeta_.first, classIndex = lastMeta_.second;
+        if (classIndex < 0 || !lastMetaInline_) return 0;
+        const std::size_t stride = 9 + inlineBytes_[classIndex];
+        const std::size_t members = graph_.classes[classIndex].memberTypes.size();
+        const std::size_t width = 3 + members;
+        const bool allInt16 = inlineBytes_[classIndex] == 2 * members;
+        const std::uint8_t* types = memberPrimitives_.data() + memberPrimitiveAt_[classIndex];
+        auto& inlines = graph_.inlines;
+        std::size_t done = 0;
+        // In chunks: the record storage is sized ahead and trimmed to what was read.
+        while (done < max) {
+            const std::size_t chunk = std::min({max - done, Left() / stride, std::size_t{256}});
+            if (chunk == 0) break;
+            const std::size_t base = inlines.size();
+            inlines.resize(base + chunk * width);
+            std::int32_t* w = inlines.data() + base;
+            const std::uint8_t* const start = bytes_.data();
+            const std::uint8_t* p = start + pos_;
+            std::int32_t lastId = base > 0 ? lastInlineId_ : std::numeric_limits<std::int32_t>::max();
+            std::int32_t maxId = maxInlineId_;
+            bool descending = true;
+            std::size_t k = 0;
+            for (; k < chunk; ++k, p += stride, w += width) {
+                if (p[0] != static_cast<std::uint8_t>(RecordType::ClassWithId)) break;
+                const std::int32_t id = Load32(p + 1);
+                if (id >= 0 || Load32(p + 5) != meta) break;
+                descending &= id < lastId;
+                lastId = id;
+                maxId = std::max(maxId, id);
+                w[0] = id;
+                w[1] = classIndex;
+                w[2] = static_cast<std::int32_t>(static_cast<std::uint32_t>(p - start));
+                if (allInt16) {
+                    for (std::size_t m = 0; m < members; ++m) w[3 + m] = Load16(p + 9 + 2 * m);
+                } else {
+                    const std::uint8_t* q = p + 9;
+                    for (std::size_t m = 0; m < members; ++m) {
+                        if (types[m] == 2) {
+                            w[3 + m] = Load16(q);
+                            q += 2;
+                        } else {
+                            w[3 + m] = Load32(q);
+                            q += 4;
+                        }
+                    }
+                }
+                out[done + k] = {Value::Kind::Inline, static_cast<std::int32_t>(base + k * width)};
+            }
+            inlines.resize(base + k * width);
+            pos_ = static_cast<std::size_t>(p - start);
+            if (k > 0) {
+                lastInlineId_ = lastId;
+                maxInlineId_ = maxId;
+                inlineDescending_ = inlineDescending_ && descending;
+            }
+            done += k;
+            if (k < chunk) break;
+        }
+        return done;
+    }
+
+    static std::int32_t Load32(const std::uint8_t* p) {
         std::uint32_t v;
-        std::memcpy(&v, bytes_.data() + at, 4);
+        std::memcpy(&v, p, 4);
         if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
         return static_cast<std::int32_t>(v);
     }
-
-    // The common slot of a value-type array: a ClassWithId of the class last looked up, all of it in the bytes left.
-    // Read in one go; anything else takes the general path.
-    bool FastInline(Value& out) {
-        if (Left() < 9 || bytes_[pos_] != static_cast<std::uint8_t>(RecordType::ClassWithId) || lastMeta_.second < 0)
-            return false;
-        const std::int32_t id = LoadI32(pos_ + 1);
-        if (id >= 0 || LoadI32(pos_ + 5) != lastMeta_.first || !lastMetaInline_) return false;
-        const std::int32_t classIndex = lastMeta_.second;
-        const auto& types = graph_.classes[classIndex].memberTypes;
-        if (Left() < 9 + inlineBytes_[classIndex]) return false;
-        const auto position = graph_.inlines.size();
-        NoteInline(id, classIndex, pos_);
-        std::size_t p = pos_ + 9;
-        for (const auto& t : types) {
-            if (t.primitive == PrimitiveType::Int16) {
-                graph_.inlines.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[p] | (bytes_[p + 1] << 8))));
-                p += 2;
-            } else {
-                graph_.inlines.push_back(LoadI32(p));
-                p += 4;
-            }
-        }
-        pos_ = p;
-        out = {Value::Kind::Inline, static_cast<std::int32_t>(position)};
-        return true;
+    static std::int32_t Load16(const std::uint8_t* p) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
     }
 
     bool AllPrimitive(std::int32_t classIndex) {
         if (allPrimitive_.size() <= static_cast<std::size_t>(classIndex)) {
             allPrimitive_.resize(graph_.classes.size(), -1);
             inlineBytes_.resize(graph_.classes.size(), 0);
+            memberPrimitiveAt_.resize(graph_.classes.size(), 0);
         }
         auto& known = allPrimitive_[classIndex];
         if (known < 0) {
             known = 1;
+            memberPrimitiveAt_[classIndex] = memberPrimitives_.size();
             for (const auto& t : graph_.classes[classIndex].memberTypes) {
                 known &= t.type == BinaryType::Primitive;
-                inlineBytes_[classIndex] += t.primitive == PrimitiveType::Int16 ? 2 : 4;
+                const std::uint8_t size = t.primitive == PrimitiveType::Int16 ? 2 : 4;
+                inlineBytes_[classIndex] += size;
+                memberPrimitives_.push_back(size);
             }
         }
         return known == 1;
@@ -475,9 +536,12 @@ private:
     Graph graph_;
     std::unordered_map<std::int32_t, std::int32_t> metadata_;  // class record id -> class index
     std::vector<std::pair<std::int32_t, std::size_t>> refs_;     // referenced id, offset of the reference
+    std::vector<std::size_t> slotCounts_;                          // per object: its number of values
     std::int32_t lastInlineId_ = 0, maxInlineId_ = std::numeric_limits<std::int32_t>::min();
     std::vector<std::int8_t> allPrimitive_;                        // per class: -1 unknown, 0, 1
     std::vector<std::size_t> inlineBytes_;                         // per class: its members' bytes
+    std::vector<std::size_t> memberPrimitiveAt_;                   // per class: its first entry in memberPrimitives_
+    std::vector<std::uint8_t> memberPrimitives_;                   // member sizes (2 or 4) of the classes checked
     bool inlineDescending_ = true;
     std::int32_t minObjectId_ = std::numeric_limits<std::int32_t>::max();
     std::pair<std::int32_t, std::int32_t> lastMeta_{0, -1};        // the last metadata id looked up, its class

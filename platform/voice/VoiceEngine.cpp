@@ -1141,13 +1141,12 @@ void RtcEngine::State::CaptureLoop() {
         ++produced;
         owner->mCapturing = true;
         mic.Fill(frame.data(), kFrameSamples);
-        const double gain = recordingVolume.load() / 100.0;
-        double sum = 0;
-        for (auto& v : frame) {
-            const double scaled = std::clamp(std::lround(v * gain), -32768L, 32767L);
-            v = static_cast<std::int16_t>(scaled);
-            sum += (scaled / 32768.0) * (scaled / 32768.0);
+        if (const int volume = recordingVolume.load(); volume != 100) {
+            const double gain = volume / 100.0;
+            for (auto& v : frame) v = static_cast<std::int16_t>(std::clamp(std::lround(v * gain), -32768L, 32767L));
         }
+        std::int64_t sum = 0;
+        for (const auto v : frame) sum += v * v;
         if (mixSend) {
             // The mixed file joins the sent stream (not the observer frames' microphone level).
             if (auto track = mixTrack.load(); track && !track->empty()) {
@@ -1160,7 +1159,7 @@ void RtcEngine::State::CaptureLoop() {
                 }
             }
         }
-        const double rms = std::sqrt(sum / kFrameSamples);
+        const double rms = std::sqrt(static_cast<double>(sum) / kFrameSamples) / 32768.0;
         double prev = localRms.load();
         while (rms > prev && !localRms.compare_exchange_weak(prev, rms)) {
         }

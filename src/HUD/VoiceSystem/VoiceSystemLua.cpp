@@ -1,5 +1,7 @@
 #include "HUD/VoiceSystem/VoiceSystemLua.h"
 
+#include "HUD/VoiceSystem/VoiceSystem/VoiceEnumsLua.h"
+
 #include <mutex>
 
 #include "BaseFrame/Common/SingletonLua.h"
@@ -29,8 +31,7 @@ namespace {
 
 template <class E>
 void PublishEnum(LuaState& lua, const std::string& name) {
-    Enum<E> e(lua, "Tarvik.Voice." + name);
-    for (const auto& m : EnumMembers<E>::list) e.Value(m.name, m.value);
+    VoiceEnumLua::Publish<E>(lua, "Tarvik.Voice." + name);
 }
 
 void PublishEngineTypes(LuaState& lua) {
@@ -51,10 +52,10 @@ void PublishEngineTypes(LuaState& lua) {
     PublishEnum<V::RemoteAudioState>(lua, "RemoteAudioState");
     PublishEnum<V::RemoteAudioReason>(lua, "RemoteAudioReason");
     // The member name of an enumeration value: Host.Tarvik.Voice.EnumName("ConnectionState", 3) is "Connected".
-    Publish(lua, "Tarvik.Voice.EnumName", [](const std::string& type, int value) -> std::optional<std::string> {
+    Publish(lua, "Tarvik.Voice.EnumName", [](const std::string& type, VoiceEnumLua::AnyMember member) -> std::optional<std::string> {
         auto name = [&](auto tag) {
             using E = decltype(tag);
-            return VoiceEnumName(static_cast<E>(value));
+            return VoiceEnumName(static_cast<E>(member.value));
         };
         if (type == "UserOfflineReason") return name(V::UserOfflineReason{});
         if (type == "ConnectionState") return name(V::ConnectionState{});

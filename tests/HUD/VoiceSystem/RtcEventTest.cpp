@@ -32,20 +32,20 @@ TEST_F(RtcEventTest, EveryEventReachesTheScriptUnderItsName) {
         {[&] { Advance(2); }, R"(OnRtcStats\(conn,stats\))"},
         {nullptr, R"(OnRemoteAudioStats\(conn,rstats\))"},
         {[&] { room->MuteRemoteUser(kChannel, 2001, true); }, R"(OnUserMuteAudio\(conn,2001,true\))"},
-        {nullptr, R"(OnRemoteAudioStateChanged\(conn,2001,0,3,\d+\))"},
-        {[&] { Run("vm:MuteRemoteAudioStream(2001, true)"); }, R"(OnAudioSubscribeStateChanged\(room1,2001,1,0,\d+\))"},
-        {[&] { room->RemoveRemoteUser(kChannel, 2001, 0); }, R"(OnUserOffline\(conn,2001,0\))"},
+        {nullptr, R"(OnRemoteAudioStateChanged\(conn,2001,Stopped,RemoteMuted,\d+\))"},
+        {[&] { Run("vm:MuteRemoteAudioStream(2001, true)"); }, R"(OnAudioSubscribeStateChanged\(room1,2001,Subscribing,NoSubscribe,\d+\))"},
+        {[&] { room->RemoveRemoteUser(kChannel, 2001, 0); }, R"(OnUserOffline\(conn,2001,Quit\))"},
         {[&] { room->InjectError(kChannel, 17, "boom"); }, R"(OnError\(17,boom\))"},
         {[&] { Options("o.clientRoleType = Host.Tarvik.Voice.ClientRole.Broadcaster o.publishMicrophoneTrack = true"); },
-         R"(OnClientRoleChanged\(conn,2,1,roleopts\))"},
-        {nullptr, R"(OnAudioPublishStateChanged\(room1,0,1,\d+\))"},
-        {nullptr, R"(OnLocalAudioStateChanged\(conn,1,0\))"},
+         R"(OnClientRoleChanged\(conn,Audience,Broadcaster,roleopts\))"},
+        {nullptr, R"(OnAudioPublishStateChanged\(room1,NoPublish,Publishing,\d+\))"},
+        {nullptr, R"(OnLocalAudioStateChanged\(conn,Recording,Ok\))"},
         {[&] {
              room->SetRefuseRoleChanges(true);
              Options("o.clientRoleType = Host.Tarvik.Voice.ClientRole.Audience");
          },
-         R"(OnClientRoleChangeFailed\(conn,1,1\))"},
-        {[&] { Run("vm:StartAudioMixing('" + wav + "', false, 1)"); }, R"(OnAudioMixingStateChanged\(1,3\))"},
+         R"(OnClientRoleChangeFailed\(conn,NotAuthorized,Broadcaster\))"},
+        {[&] { Run("vm:StartAudioMixing('" + wav + "', false, 1)"); }, R"(OnAudioMixingStateChanged\(Playing,StartedByUser\))"},
         {[&] { Advance(1.1); }, R"(OnAudioMixingPositionChanged\(\d+\))"},
         {[&] { Advance(7); }, R"(OnTokenPrivilegeWillExpire\(conn,short-token\))"},
         {[&] { Advance(30); }, R"(OnRequestToken\(conn\))"},
@@ -93,7 +93,37 @@ TEST_F(RtcEventTest, EnumerationsHaveTheirMemberNames) {
                                 "Host.Tarvik.Voice.ConnectionState.Reconnecting)"),
               "Reconnecting");
     EXPECT_EQ(Eval<std::string>("return Host.Tarvik.Voice.EnumName('AudioMixingState', 4)"), "Finished");
-    EXPECT_EQ(Eval<int>("return Host.Tarvik.Voice.ClientRole.Audience"), 2);
+    EXPECT_EQ(Eval<std::string>("return Host.Tarvik.Voice.EnumName('ClientRole', 9)"), "9");
+    // Members print and concatenate by name; each is equal to itself only.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"tostring(V.ClientRole.Audience)", "Audience"},
+        {"'role ' .. V.ClientRole.Broadcaster", "role Broadcaster"},
+        {"V.ConnectionState.Failed .. '!'", "Failed!"},
+        {"tostring(V.ErrorCode.InvalidToken)", "InvalidToken"},
+        {"tostring(V.ClientRole.Audience == V.ClientRole.Audience)", "true"},
+        {"tostring(V.ClientRole.Audience == V.ClientRole.Broadcaster)", "false"},
+        {"tostring(V.ConnectionChangedReason.Connecting == V.ConnectionState.Connecting)", "false"},
+        {"tostring(pcall(function() V.ClientRole.Audience.x = 1 end))", "false"},
+    };
+    for (const auto& [expr, want] : cases)
+        EXPECT_EQ(Eval<std::string>("local V = Host.Tarvik.Voice return " + expr), want) << expr;
+}
+
+TEST_F(RtcEventTest, OptionsTakeMembersOrNumbersAndGiveMembersBack) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Host.Tarvik.Voice.ClientRole.Audience", "Audience"},
+        {"1", "Broadcaster"},
+        {"7", "7"},  // a number that names no member stays a number
+    };
+    for (const auto& [value, want] : cases)
+        EXPECT_EQ(Eval<std::string>("local o = Host.Tarvik.Voice.ChannelMediaOptions() o.clientRoleType = " + value +
+                                    " return tostring(o.clientRoleType)"),
+                  want)
+            << value;
+    EXPECT_EQ(Eval<std::string>("return tostring(pcall(function() local o = Host.Tarvik.Voice.ChannelMediaOptions() "
+                                "o.clientRoleType = Host.Tarvik.Voice.ConnectionState.Connected end))"),
+              "false")
+        << "a member of another enumeration is refused";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "VoiceFixture.h"
+#include "platform/voice/MicSignal.h"
+#include "support/ToneWav.h"
 #include "HUD/Common/Net/Socket/WebSocket.h"
 #include "platform/core/Application.h"
 #include "platform/net/HttpClient.h"
@@ -243,6 +245,82 @@ TEST_F(TranscriberTest, EndToEndFromTheMicrophoneToTheScript) {
         if (!m.text) {
             EXPECT_EQ(m.data.size(), 32768u);
         }
+}
+
+// A WAV microphone (`hub run --mic FILE` sets voiceMic): the gateway gets its samples, looped; an unreadable file
+// records silence and says so.
+TEST_F(TranscriberTest, WavMicrophoneReachesTheGateway) {
+    const std::string wav = (dir->path() / "mic.wav").string();
+    TestSupport::WriteToneWav(wav, 1.3, 700, 0.3);  // 20800 samples: the second frame wraps around
+    const std::vector<std::int16_t> samples = Engine::Voice::MicSignal::ReadWav(wav);
+    ASSERT_EQ(samples.size(), 20800u);
+    struct Case { std::string file; bool readable; };
+    const Case cases[] = {{wav, true}, {(dir->path() / "missing.wav").string(), false}};
+    AddVoiceMgr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Tarvik::AppSettings::SetValue(std::string(Tarvik::RtcVoiceSystem::kMicSetting), c.file);
+        gateway->SetResults({std::string("heard")});
+        Cache(kGatewayToken, kKey, kNow + 600);
+        const size_t framesBefore = gateway->AudioFrames();
+        ASSERT_EQ(Eval<int>("return vm:Init('app', rec)"), 0);
+        EXPECT_EQ(LoggedAny("cannot read the microphone file " + c.file), !c.readable);
+        Run("vm:JoinChannel('room-token', 'room1', 0, '')");
+        ASSERT_TRUE(PumpSeen(R"(OnJoinChannelSuccess\(conn,\d+\))"));
+        Run("local o = Host.Tarvik.Voice.ChannelMediaOptions() o.clientRoleType = Host.Tarvik.Voice.ClientRole.Broadcaster "
+            "o.publishMicrophoneTrack = true vm:UpdateChannelMediaOptions(o)");
+        Streaming();
+        Advance(2.2);  // two observer frames of 1.024 s
+        ASSERT_TRUE(gateway->WaitAudio(framesBefore + 2));
+        std::vector<std::string> frames;
+        for (const auto& m : gateway->Messages())
+            if (!m.text) frames.push_back(m.data);
+        ASSERT_GE(frames.size(), framesBefore + 2);
+        for (size_t f = 0; f < 2; ++f) {
+            const std::string& data = frames[framesBefore + f];
+            ASSERT_EQ(data.size(), 32768u);
+            for (size_t i = 0; i < 16384; ++i) {
+                const auto got = static_cast<std::int16_t>(static_cast<std::uint8_t>(data[2 * i]) |
+                                                           (static_cast<std::uint8_t>(data[2 * i + 1]) << 8));
+                const std::int16_t want = c.readable ? samples[(f * 16384 + i) % samples.size()] : 0;
+                ASSERT_EQ(got, want) << "frame " << f << " sample " << i;
+            }
+        }
+        Run("vm:LeaveChannel() vm:UnInit()");
+        Run("vt:Stop()");
+    }
+    Tarvik::AppSettings::SetValue(std::string(Tarvik::RtcVoiceSystem::kMicSetting), std::string());
+}
+
+// A gateway that closes or drops the connection ends the task: no audio until the next task is acknowledged.
+TEST_F(TranscriberTest, GatewayCloseOrDropEndsTheTask) {
+    struct Case { const char* what; std::function<void()> fault; };
+    const Case cases[] = {{"close", [&] { gateway->Close(); }}, {"drop", [&] { gateway->Drop(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t connections = gateway->Connections();
+        SetToken();
+        ASSERT_TRUE(gateway->WaitConnections(connections + 1));
+        Streaming();
+        PushFrames(1);
+        const size_t frames = gateway->AudioFrames() + 1;
+        ASSERT_TRUE(gateway->WaitAudio(frames));
+        c.fault();
+        ASSERT_TRUE(Pump([&] { return !translator->ServerReady(); }));
+        PushFrames(2);
+        Advance(0.2);
+        EXPECT_EQ(gateway->AudioFrames(), frames) << "nothing sent on a dead task";
+        SetToken();
+        ASSERT_TRUE(gateway->WaitConnections(connections + 2));
+        Streaming();
+        PushFrames(1);
+        EXPECT_TRUE(gateway->WaitAudio(frames + 1)) << "the next task streams again";
+        EXPECT_EQ(gateway->Violations(), 0u);
+        Run("vt:Stop()");
+        Advance(0.1);
+    }
+    EXPECT_FALSE(LoggedAny(kGatewayToken));
+    EXPECT_FALSE(LoggedAny(gateway->Base()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <lz4.h>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +17,8 @@ namespace {
 using namespace Engine::Nrbf;
 
 const std::string kListPrefix = "System.Collections.Generic.List`1[[";
+const std::string kPointListPrefix = kListPrefix + "PointInfo,";
+const std::string kLineListPrefix = kListPrefix + "LineInfo,";
 
 std::string ListName(const char* element) {
     return kListPrefix + element + ", " + BallPathFile::kLibrary + "]]";
@@ -30,7 +33,13 @@ struct Expected {
     const char* name;
     BinaryType type;
     PrimitiveType primitive;
-    std::string className;  // exact; for SystemClass a prefix
+    std::string_view className;  // exact; for SystemClass a prefix
+};
+
+// A class whose members were checked against an expected set: their positions in expected order.
+struct Checked {
+    std::int32_t classIndex = -1;
+    std::array<int, 3> at{};
 };
 
 class GraphMapper {
@@ -80,24 +89,35 @@ private:
         return pointMembers_;
     }
 
-    // Checks the class and its members; returns the values in `expected` order.
-    std::vector<Value> Members(const Object& o, const char* className, bool prefix, std::initializer_list<Expected> expected) {
+    // Checks the class and its members (once per class); returns the values in `expected` order.
+    template <std::size_t N>
+    std::array<Value, N> Members(const Object& o, Checked& checked, std::string_view className, bool prefix,
+                                 const std::array<Expected, N>& expected) {
+        if (o.kind != Object::Kind::Class || o.classIndex != checked.classIndex) Check(o, checked, className, prefix, expected);
+        std::array<Value, N> values;
+        for (std::size_t k = 0; k < N; ++k) values[k] = o.values[checked.at[k]];
+        return values;
+    }
+
+    template <std::size_t N>
+    void Check(const Object& o, Checked& checked, std::string_view className, bool prefix, const std::array<Expected, N>& expected) {
         const ClassInfo* c = g_.ClassOf(o);
         const bool nameOk = c && (prefix ? c->name.starts_with(className) : c->name == className);
-        if (!nameOk) Fail(std::string("object is not ") + className, o.offset);
-        if (c->memberNames.size() != expected.size()) Fail(std::string(className) + " has other members", o.offset);
-        std::vector<Value> values;
-        for (const auto& e : expected) {
+        const std::string name(className);
+        if (!nameOk) Fail("object is not " + name, o.offset);
+        if (c->memberNames.size() != N) Fail(name + " has other members", o.offset);
+        for (std::size_t k = 0; k < N; ++k) {
+            const Expected& e = expected[k];
             const int i = c->MemberIndex(e.name);
-            if (i < 0) Fail(std::string(className) + " lacks member " + e.name, o.offset);
+            if (i < 0) Fail(name + " lacks member " + e.name, o.offset);
             const MemberType& t = c->memberTypes[i];
             const bool typeOk = t.type == e.type && t.primitive == e.primitive &&
                                 (t.type == BinaryType::SystemClass ? t.className.starts_with(e.className)
                                                                    : t.className == e.className);
-            if (!typeOk) Fail(std::string("member ") + e.name + " of " + className + " has another type", o.offset);
-            values.push_back(o.values[i]);
+            if (!typeOk) Fail(std::string("member ") + e.name + " of " + name + " has another type", o.offset);
+            checked.at[k] = i;
         }
-        return values;
+        checked.classIndex = o.classIndex;
     }
 
     const Object& Array(const Object* o, const char* element, ArrayType arrayType, std::size_t offset) {
@@ -108,12 +128,12 @@ private:
     }
 
     // A list's items, cut at `_size`.
-    std::pair<const Object*, std::int32_t> List(const Object& o, const char* element) {
-        const std::string items = std::string(element) + "[]";
-        auto v = Members(o, (kListPrefix + element + ",").c_str(), true,
-                         {{"_items", BinaryType::Class, PrimitiveType::None, items},
-                          {"_size", BinaryType::Primitive, PrimitiveType::Int32, {}},
-                          {"_version", BinaryType::Primitive, PrimitiveType::Int32, {}}});
+    std::pair<const Object*, std::int32_t> List(const Object& o, bool points) {
+        const char* element = points ? "PointInfo" : "LineInfo";
+        auto v = Members<3>(o, points ? pointList_ : lineList_, points ? kPointListPrefix : kLineListPrefix, true,
+                            {{{"_items", BinaryType::Class, PrimitiveType::None, points ? "PointInfo[]" : "LineInfo[]"},
+                              {"_size", BinaryType::Primitive, PrimitiveType::Int32, {}},
+                              {"_version", BinaryType::Primitive, PrimitiveType::Int32, {}}}});
         const Object& array = Array(Target(v[0], o.offset), element, ArrayType::Single, o.offset);
         const std::int32_t size = v[1].number;
         if (size < 0 || static_cast<std::size_t>(size) > array.values.size())
@@ -123,39 +143,41 @@ private:
 
     std::optional<std::vector<PointInfo>> Points(const Object* o) {
         if (!o) return std::nullopt;
-        auto [array, size] = List(*o, "PointInfo");
+        auto [array, size] = List(*o, true);
         Spend(static_cast<std::size_t>(size) + 1, o->offset);
         std::vector<PointInfo> points(size);
+        const std::int32_t* inlines = g_.inlines.data();
         for (std::int32_t i = 0; i < size; ++i) {
             const Value& slot = array->values[i];
             if (slot.kind == Value::Kind::Inline) {
                 // The common case: value records inline in the array, read straight into the list.
-                const InlineRecord r = g_.Inline(slot);
-                const auto [ix, iy] = PointMembers(r.classIndex, r.offset);
-                points[i] = {static_cast<std::int16_t>(r.values[ix]), static_cast<std::int16_t>(r.values[iy])};
+                const std::int32_t* r = inlines + slot.number;
+                if (r[1] != pointClass_) PointMembers(r[1], static_cast<std::uint32_t>(r[2]));
+                points[i] = {static_cast<std::int16_t>(r[3 + pointMembers_.first]),
+                             static_cast<std::int16_t>(r[3 + pointMembers_.second])};
                 continue;
             }
             const Object* p = Target(slot, array->offset);
             if (!p) Fail("null point", array->offset);
-            auto v = Members(*p, "PointInfo", false,
-                             {{"x", BinaryType::Primitive, PrimitiveType::Int16, {}},
-                              {"y", BinaryType::Primitive, PrimitiveType::Int16, {}}});
+            auto v = Members<2>(*p, point_, "PointInfo", false,
+                                {{{"x", BinaryType::Primitive, PrimitiveType::Int16, {}},
+                                  {"y", BinaryType::Primitive, PrimitiveType::Int16, {}}}});
             points[i] = {static_cast<std::int16_t>(v[0].number), static_cast<std::int16_t>(v[1].number)};
         }
         return points;
     }
 
     LineInfo Line(const Object& o) {
-        auto v = Members(o, "LineInfo", false, {{"line", BinaryType::SystemClass, PrimitiveType::None, kListPrefix + "PointInfo,"}});
+        auto v = Members<1>(o, line_, "LineInfo", false, {{{"line", BinaryType::SystemClass, PrimitiveType::None, kPointListPrefix}}});
         return LineInfo{Points(Target(v[0], o.offset))};
     }
 
     GridLines Grid(const Object& o) {
-        auto v = Members(o, "GridLines", false, {{"lines", BinaryType::SystemClass, PrimitiveType::None, kListPrefix + "LineInfo,"}});
+        auto v = Members<1>(o, grid_, "GridLines", false, {{{"lines", BinaryType::SystemClass, PrimitiveType::None, kLineListPrefix}}});
         GridLines grid;
         const Object* list = Target(v[0], o.offset);
         if (!list) return grid;
-        auto [array, size] = List(*list, "LineInfo");
+        auto [array, size] = List(*list, false);
         Spend(static_cast<std::size_t>(size) + 1, list->offset);
         grid.lines.emplace();
         grid.lines->reserve(size);
@@ -179,9 +201,9 @@ private:
     }
 
     AllPathInfo AllPaths(const Object& o) {
-        auto v = Members(o, "AllPathInfo", false,
-                         {{"gridLines", BinaryType::Class, PrimitiveType::None, "GridLines[]"},
-                          {"faceGridLines", BinaryType::Class, PrimitiveType::None, "GridLines[,]"}});
+        auto v = Members<2>(o, all_, "AllPathInfo", false,
+                            {{{"gridLines", BinaryType::Class, PrimitiveType::None, "GridLines[]"},
+                              {"faceGridLines", BinaryType::Class, PrimitiveType::None, "GridLines[,]"}}});
         AllPathInfo paths;
         if (const Object* a = Target(v[0], o.offset)) paths.gridLines = Grids(Array(a, "GridLines", ArrayType::Single, o.offset));
         if (const Object* a = Target(v[1], o.offset)) {
@@ -197,6 +219,7 @@ private:
     std::size_t budget_;
     std::int32_t pointClass_ = -1;
     std::pair<int, int> pointMembers_{0, 1};
+    Checked point_, line_, grid_, all_, pointList_, lineList_;
 };
 
 std::string CheckSlots(const std::optional<std::vector<std::optional<GridLines>>>& grids, std::size_t count,

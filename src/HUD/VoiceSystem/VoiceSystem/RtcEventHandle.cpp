@@ -1,5 +1,7 @@
 #include "HUD/VoiceSystem/VoiceSystem/RtcEventHandle.h"
 
+#include "HUD/VoiceSystem/VoiceSystem/VoiceEnumsLua.h"
+
 #include "BaseFrame/Common/AppSettings.h"
 #include "HUD/VoiceSystem/VoiceSystem/VoiceEnums.h"
 #include "HUD/VoiceSystem/VoiceSystem/VoiceSystem.h"

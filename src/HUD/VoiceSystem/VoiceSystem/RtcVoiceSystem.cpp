@@ -3,6 +3,7 @@
 #include "BaseFrame/Common/AppSettings.h"
 #include "HUD/VoiceSystem/VoiceTranslateRealtime/VoiceTranslateRealTime.h"
 #include "platform/core/Debug.h"
+#include "platform/voice/MicSignal.h"
 
 namespace Tarvik {
 
@@ -28,6 +29,10 @@ EngineSettings RtcVoiceSystem::SettingsFromApp() {
         } else {
             s.mic.kind = MicSource::Kind::Wav;
             s.mic.wavPath = *mic;
+            // An unreadable file records silence: say so.
+            const auto samples = MicSignal::ReadWav(*mic).size();
+            if (samples == 0) Engine::Debug::LogError("voice: cannot read the microphone file " + *mic + ", recording silence");
+            else Engine::Debug::Log("voice: microphone " + *mic + " (" + std::to_string(samples) + " samples, looped)");
         }
     }
     return s;
