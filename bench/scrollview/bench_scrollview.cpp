@@ -102,11 +102,32 @@ void BM_ScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_ScrollFrame)->Arg(100)->Arg(10000)->Arg(1000000);
 
 // The same work by hand: the visible rows' holders placed at their item's offset, rebound with the same Lua call
-// when their item changes.
+// when their item changes. One frame is a call, as SetScrollOffset is (both can be counted by a profiler).
+constexpr int kVisible = 21;
+
+[[gnu::noinline]] long long PlainFrame(const std::vector<std::unique_ptr<InfinityItemViewHolder>>& holders, int n,
+                                       double o) {
+    long long binds = 0;
+    const int first = static_cast<int>(o / 50);
+    for (int k = 0; k < kVisible; ++k) {
+        const int item = first + k;
+        if (item >= n || item * 50.0 >= o + 1000) break;
+        InfinityItemViewHolder* h = holders[static_cast<size_t>(item % kVisible)].get();
+        if (h->ItemIndex != item) {
+            h->ItemIndex = item;
+            h->LuaViewsHolder->OnUpdateViewsHolder(h);
+            ++binds;
+        }
+        RectTransform* r = h->root.get();
+        r->SetAnchoredPosition({0, static_cast<float>(-(item * 50.0 - o))});
+        r->SetSizeDelta({0, 50});
+    }
+    return binds;
+}
+
 void BM_PlainLoop(benchmark::State& state) {
     Scene s;
     const int n = static_cast<int>(state.range(0));
-    constexpr int kVisible = 21;
     std::vector<std::unique_ptr<InfinityItemViewHolder>> holders;
     for (int i = 0; i < kVisible; ++i) {
         auto h = std::make_unique<InfinityItemViewHolder>();
@@ -117,23 +138,7 @@ void BM_PlainLoop(benchmark::State& state) {
     Scroller sc;
     const long long before = BenchSupport::Allocations();
     long long binds = 0;
-    for (auto _ : state) {
-        const double o = sc.Next(max);
-        const int first = static_cast<int>(o / 50);
-        for (int k = 0; k < kVisible; ++k) {
-            const int item = first + k;
-            if (item >= n || item * 50.0 >= o + 1000) break;
-            InfinityItemViewHolder* h = holders[static_cast<size_t>(item % kVisible)].get();
-            if (h->ItemIndex != item) {
-                h->ItemIndex = item;
-                h->LuaViewsHolder->OnUpdateViewsHolder(h);
-                ++binds;
-            }
-            RectTransform* r = h->root.get();
-            r->SetAnchoredPosition({0, static_cast<float>(-(item * 50.0 - o))});
-            r->SetSizeDelta({0, 50});
-        }
-    }
+    for (auto _ : state) binds += PlainFrame(holders, n, sc.Next(max));
     state.counters["allocs/frame"] =
         static_cast<double>(BenchSupport::Allocations() - before) / static_cast<double>(state.iterations());
     state.counters["binds/frame"] = static_cast<double>(binds) / static_cast<double>(state.iterations());

@@ -163,7 +163,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
 }
 
 Rect RectTransform::ParentRect() const {
-    if (auto* p = dynamic_cast<const RectTransform*>(parent())) return p->rect();
+    if (const RectTransform* p = parent() ? parent()->AsRect() : nullptr) return p->rect();
     return {};
 }
 

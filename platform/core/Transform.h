@@ -8,6 +8,8 @@
 
 namespace Engine {
 
+class RectTransform;
+
 class Transform : public Component {
 public:
     Transform() = default;
@@ -30,6 +32,8 @@ public:
 
     virtual Vector3 localPosition() const { return mLocalPosition; }
     virtual void SetLocalPosition(Vector3 p) { mLocalPosition = p; }
+    // This transform as a RectTransform, or null (cheaper than a dynamic_cast on layout paths).
+    virtual const RectTransform* AsRect() const { return nullptr; }
     Quaternion localRotation() const { return mLocalRotation; }
     void SetLocalRotation(Quaternion q) { mLocalRotation = q; }
     Vector3 localEulerAngles() const { return mLocalRotation.eulerAngles(); }
@@ -87,6 +91,7 @@ public:
     // The local position follows the anchors inside the parent rectangle.
     Vector3 localPosition() const override;
     void SetLocalPosition(Vector3 p) override;
+    const RectTransform* AsRect() const override { return this; }
 
 private:
     Vector2 ParentSize() const;

@@ -329,9 +329,11 @@ void World::ActivateTree(GameObject* go) {
     // Activity is re-checked per component and per child: an Awake may deactivate the object.
     for (size_t i = 0; i < go->mComponents.size() && go->mActiveInHierarchy; ++i) WakeComponent(go->mComponents[i].get());
     if (!go->mActiveInHierarchy) return;
-    for (auto& r : ChildRefs(go)) {
+    RefSpan<GameObject> children(mChildWalk);
+    TakeChildRefs(children, go);
+    for (size_t i = 0; i < children.size(); ++i) {
         if (!go->mActiveInHierarchy) break;
-        if (GameObject* child = r.get(); child && child->mTransform->mParent == go->mTransform) ActivateTree(child);
+        if (GameObject* child = children[i]; child && child->mTransform->mParent == go->mTransform) ActivateTree(child);
     }
 }
 
@@ -372,24 +374,24 @@ void World::DisableBehaviour(Behaviour* b) {
 void World::DeactivateTree(GameObject* go) {
     if (!go->mActiveInHierarchy) return;
     go->mActiveInHierarchy = false;
-    for (auto& r : ComponentRefs(go))
-        if (auto* b = dynamic_cast<Behaviour*>(r.get())) RetireBehaviour(b, false);
-    for (auto& r : ChildRefs(go))
-        if (GameObject* child = r.get()) DeactivateTree(child);
+    {
+        RefSpan<Component> components(mComponentWalk);
+        TakeComponentRefs(components, go);
+        for (size_t i = 0; i < components.size(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(components[i])) RetireBehaviour(b, false);
+    }
+    RefSpan<GameObject> children(mChildWalk);
+    TakeChildRefs(children, go);
+    for (size_t i = 0; i < children.size(); ++i)
+        if (GameObject* child = children[i]) DeactivateTree(child);
 }
 
-std::vector<Ref<Component>> World::ComponentRefs(const GameObject* go) {
-    std::vector<Ref<Component>> out;
-    out.reserve(go->mComponents.size());
-    for (auto& c : go->mComponents) out.emplace_back(c.get());
-    return out;
+void World::TakeComponentRefs(RefSpan<Component>& out, const GameObject* go) {
+    for (auto& c : go->mComponents) out.Add(c.get());
 }
 
-std::vector<Ref<GameObject>> World::ChildRefs(const GameObject* go) {
-    std::vector<Ref<GameObject>> out;
-    out.reserve(go->mTransform->mChildren.size());
-    for (Transform* c : go->mTransform->mChildren) out.emplace_back(c->gameObject());
-    return out;
+void World::TakeChildRefs(RefSpan<GameObject>& out, const GameObject* go) {
+    for (Transform* c : go->mTransform->mChildren) out.Add(c->gameObject());
 }
 
 bool World::RetireBehaviour(Behaviour* b, bool destroying) {
@@ -426,11 +428,17 @@ void World::DestroyNow(Object* obj) {
 
 void World::CallDestroyEvents(GameObject* go) {
     go->mDestroying = true;
-    for (auto& r : ComponentRefs(go))
-        if (auto* b = dynamic_cast<Behaviour*>(r.get())) RetireBehaviour(b, true);
+    {
+        RefSpan<Component> components(mComponentWalk);
+        TakeComponentRefs(components, go);
+        for (size_t i = 0; i < components.size(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(components[i])) RetireBehaviour(b, true);
+    }
     go->mActiveInHierarchy = false;
-    for (auto& r : ChildRefs(go))
-        if (GameObject* child = r.get(); child && !child->mDestroying) CallDestroyEvents(child);
+    RefSpan<GameObject> children(mChildWalk);
+    TakeChildRefs(children, go);
+    for (size_t i = 0; i < children.size(); ++i)
+        if (GameObject* child = children[i]; child && !child->mDestroying) CallDestroyEvents(child);
 }
 
 void World::DestroyGameObject(GameObject* go) {

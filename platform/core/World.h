@@ -145,8 +145,25 @@ private:
     void CallDestroyEvents(GameObject* go);
     // Disables b and stops its routines; when destroying, sends OnDestroy if it woke. False once b is gone.
     bool RetireBehaviour(Behaviour* b, bool destroying);
-    static std::vector<Ref<Component>> ComponentRefs(const GameObject* go);
-    static std::vector<Ref<GameObject>> ChildRefs(const GameObject* go);
+    // Refs taken for one tree walk, kept on a stack shared by nested walks: no allocation once it has grown.
+    template <class T>
+    class RefSpan {
+    public:
+        explicit RefSpan(std::vector<Ref<T>>& stack) : mStack(stack), mStart(stack.size()) {}
+        ~RefSpan() { mStack.erase(mStack.begin() + static_cast<std::ptrdiff_t>(mStart), mStack.end()); }
+        RefSpan(const RefSpan&) = delete;
+        RefSpan& operator=(const RefSpan&) = delete;
+        void Add(T* p) { mStack.emplace_back(p); }
+        size_t size() const { return mStack.size() - mStart; }
+        // Null once the object is gone.
+        T* operator[](size_t i) const { return mStack[mStart + i].get(); }
+
+    private:
+        std::vector<Ref<T>>& mStack;
+        size_t mStart;
+    };
+    void TakeComponentRefs(RefSpan<Component>& out, const GameObject* go);
+    void TakeChildRefs(RefSpan<GameObject>& out, const GameObject* go);
     void FreeTree(GameObject* go);
     void SyncSchedulerClocks();
 
@@ -166,6 +183,8 @@ private:
 
     BehaviourList mLists[4];
     std::vector<Ref<Behaviour>> mPendingStart;
+    std::vector<Ref<Component>> mComponentWalk;
+    std::vector<Ref<GameObject>> mChildWalk;
     std::vector<Ref<Object>> mPendingDestroy;
     std::vector<DelayedDestroy> mDelayedDestroy;
     std::vector<std::function<void()>> mNextFrame, mNextFrameRunning;

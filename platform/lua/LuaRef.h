@@ -57,6 +57,12 @@ public:
         if (mHolder->core->closed) [[unlikely]] ThrowClosed();
         return mHolder->core->L;
     }
+    // The state core of a non-empty reference whose state is open (throws LuaError otherwise).
+    detail::StateCore& LiveCore() const {
+        if (!mHolder || !mHolder->core->L) [[unlikely]] ThrowNoState();
+        if (mHolder->core->closed) [[unlikely]] ThrowClosed();
+        return *mHolder->core;
+    }
     lua_State* L() const {
         if (!mHolder || !mHolder->core->L) [[unlikely]] ThrowNoState();
         return mHolder->core->L;

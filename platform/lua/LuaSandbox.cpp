@@ -11,7 +11,7 @@ namespace Engine::Lua::detail {
 namespace {
 
 // Registry keys of the unconfined functions the sandboxed ones call (the registry is not script-visible).
-char kIoOpenKey, kIoLinesKey, kGetInfoKey;
+char kIoOpenKey, kIoLinesKey, kGetInfoKey, kStatusKey, kCloseKey;
 
 // ---- text-only loaders ------------------------------------------------------------------------------
 
@@ -198,9 +198,61 @@ void PassTimeOut(lua_State* L, bool failed) {
     lua_error(L);
 }
 
-int Resume(lua_State* L) {
+int CallOriginal(lua_State* L, const void* key, int nresults);
+
+// The call thread, where host calls run, passes for the main thread: scripts on it see the main thread as the
+// running one and never get the call thread itself. The main thread named while a host call runs (and the main
+// thread runs no script) stands for the call thread.
+bool HasFrames(lua_State* t) {
+    lua_Debug ar;
+    return lua_getstack(t, 0, &ar) != 0;
+}
+
+lua_State* Seen(lua_State* L, lua_State* co) {
+    LuaState& s = LuaState::From(L);
+    if (co == s.L() && !HasFrames(co) && HasFrames(s.CallThread())) return s.CallThread();
+    return co;
+}
+
+// Replaces the coroutine argument with the thread it stands for.
+lua_State* SeenArg(lua_State* L) {
     lua_State* co = lua_tothread(L, 1);
     luaL_argexpected(L, co, 1, "coroutine");
+    lua_State* seen = Seen(L, co);
+    if (seen != co) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LuaState::From(L).CallThreadRef());
+        lua_replace(L, 1);
+    }
+    return seen;
+}
+
+int Running(lua_State* L) {
+    if (L == LuaState::From(L).CallThread()) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+        lua_pushboolean(L, 1);
+        return 2;
+    }
+    lua_pushboolean(L, lua_pushthread(L));
+    return 2;
+}
+
+int Status(lua_State* L) {
+    SeenArg(L);
+    return CallOriginal(L, &kStatusKey, 1);
+}
+
+int Close(lua_State* L) {
+    SeenArg(L);
+    return CallOriginal(L, &kCloseKey, LUA_MULTRET);
+}
+
+int Yield(lua_State* L) {
+    if (L == LuaState::From(L).CallThread()) return luaL_error(L, "attempt to yield from outside a coroutine");
+    return lua_yield(L, lua_gettop(L));
+}
+
+int Resume(lua_State* L) {
+    lua_State* co = SeenArg(L);
     const int r = ResumeOn(L, co, lua_gettop(L) - 1);
     PassTimeOut(L, r < 0);
     if (r < 0) {
@@ -327,8 +379,13 @@ void OpenSandboxedLibs(lua_State* L) {
     lua_pushglobaltable(L);
     luaL_setfuncs(L, base, 0);
     lua_pop(L, 1);
-    const luaL_Reg co[] = {{"resume", &Resume}, {"wrap", &Wrap}, {nullptr, nullptr}};
+    const luaL_Reg co[] = {{"resume", &Resume}, {"wrap", &Wrap},   {"running", &Running}, {"status", &Status},
+                           {"close", &Close},   {"yield", &Yield}, {nullptr, nullptr}};
     lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, "status");
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kStatusKey);
+    lua_getfield(L, -1, "close");
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kCloseKey);
     luaL_setfuncs(L, co, 0);
     lua_pop(L, 1);
 

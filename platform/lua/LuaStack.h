@@ -625,38 +625,58 @@ void LuaTable::RawSet(const K& key, V&& value) const {
     lua_rawset(s, -3);
 }
 
-template <class R, class... A>
-R LuaFunction::Call(A&&... args) const {
-    lua_State* s = LiveState();
+namespace detail {
+
+int MethodTrampoline(lua_State* L);
+
+// A protected host->script call: push(L) pushes the callee and its arguments and returns the argument count.
+// The outermost call runs on the call thread, whose message handler stays at slot 1; nested ones (a script
+// calling the host calling a script) push the handler on the main thread. Either way the stack heights the host
+// sees are unchanged.
+template <class R, class Push>
+[[gnu::noinline]] R NestedCall(StateCore& core, Push& push) {
+    lua_State* s = core.L;
     StackGuard g(s);
     lua_pushcfunction(s, &LuaState::ErrorHandler);
     const int h = g.top() + 1;
-    lua_rawgeti(s, LUA_REGISTRYINDEX, mHolder->ref);
-    int n = 0;
-    ((n += detail::PushValues(s, std::forward<A>(args))), ...);
+    const int n = push(s);
     LuaState::ScriptEntry entry(s);
-    if (lua_pcall(s, n, detail::ResultCount<R>(), h) != LUA_OK) throw LuaState::From(s).PopError(s);
-    return detail::ReadResults<R>(s, h + 1);
+    if (lua_pcall(s, n, ResultCount<R>(), h) != LUA_OK) throw LuaState::From(s).PopError(s);
+    return ReadResults<R>(s, h + 1);
 }
 
-namespace detail {
-int MethodTrampoline(lua_State* L);
+template <class R, class Push>
+R ProtectedCall(StateCore& core, Push&& push) {
+    if (core.entries->depth != 0) [[unlikely]] return NestedCall<R>(core, push);
+    lua_State* t = core.call;
+    LuaState::CallEntry entry(core);
+    const int n = push(t);
+    if (lua_pcall(t, n, ResultCount<R>(), 1) != LUA_OK) [[unlikely]] throw LuaState::From(t).PopError(t);
+    return ReadResults<R>(t, 2);
+}
+
+}  // namespace detail
+
+template <class R, class... A>
+R LuaFunction::Call(A&&... args) const {
+    return detail::ProtectedCall<R>(LiveCore(), [&](lua_State* s) {
+        lua_rawgeti(s, LUA_REGISTRYINDEX, mHolder->ref);
+        int n = 0;
+        ((n += detail::PushValues(s, std::forward<A>(args))), ...);
+        return n;
+    });
 }
 
 template <class R, class... A>
 R LuaTable::CallMethod(const char* name, A&&... args) const {
-    lua_State* s = LiveState();
-    StackGuard g(s);
-    lua_pushcfunction(s, &LuaState::ErrorHandler);
-    const int h = g.top() + 1;
-    lua_pushcfunction(s, &detail::MethodTrampoline);
-    lua_pushstring(s, name);
-    lua_rawgeti(s, LUA_REGISTRYINDEX, mHolder->ref);
-    int n = 2;
-    ((n += detail::PushValues(s, std::forward<A>(args))), ...);
-    LuaState::ScriptEntry entry(s);
-    if (lua_pcall(s, n, detail::ResultCount<R>(), h) != LUA_OK) throw LuaState::From(s).PopError(s);
-    return detail::ReadResults<R>(s, h + 1);
+    return detail::ProtectedCall<R>(LiveCore(), [&](lua_State* s) {
+        lua_pushcfunction(s, &detail::MethodTrampoline);
+        lua_pushstring(s, name);
+        lua_rawgeti(s, LUA_REGISTRYINDEX, mHolder->ref);
+        int n = 2;
+        ((n += detail::PushValues(s, std::forward<A>(args))), ...);
+        return n;
+    });
 }
 
 template <class Sig>

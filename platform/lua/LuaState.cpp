@@ -58,6 +58,12 @@ LuaState::LuaState() : mCore(std::make_shared<detail::StateCore>()) {
     mHostRef = luaL_ref(mL, LUA_REGISTRYINDEX);
     lua_setglobal(mL, "Host");
 
+    mCall = lua_newthread(mL);
+    mCallRef = luaL_ref(mL, LUA_REGISTRYINDEX);
+    lua_pushcfunction(mCall, &ErrorHandler);
+    mCore->call = mCall;
+    mCore->entries = &mEntries;
+
     mClasses = std::make_unique<detail::ClassRegistry>(mL);
     detail::RegisterBuiltins(*this);
 
@@ -74,6 +80,7 @@ LuaState::~LuaState() {
     }
     lua_close(mL);
     mCore->L = nullptr;
+    mCore->call = nullptr;
     mClasses.reset();
 }
 

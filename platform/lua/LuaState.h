@@ -28,9 +28,20 @@ class LuaFunction;
 namespace detail {
 class ClassRegistry;
 
+// The main thread's host->script entries, as the deadline watchdog reads them.
+struct EntryState {
+    int depth = 0;                              // main thread only
+    std::atomic<uint64_t> serial{0};            // odd while an outermost entry runs; each entry counts two
+    std::atomic<lua_State*> running{nullptr};   // the Lua thread running script code
+    std::atomic<uint64_t> timedOut{0};          // the serial the watchdog found past its deadline
+};
+
 // Shared by the state and every reference, so references outlive the state safely.
 struct StateCore {
     lua_State* L = nullptr;
+    // The Lua thread outermost host->script calls run on; slot 1 of its stack holds the message handler.
+    lua_State* call = nullptr;
+    EntryState* entries = nullptr;
     std::thread::id mainThread;
     bool closed = false;
     long long nextId = 1;
@@ -38,15 +49,6 @@ struct StateCore {
     std::vector<int> pending;  // registry refs released off the main thread
 
     void Release(int ref);
-};
-
-// The main thread's host->script entries, as the deadline watchdog reads them.
-struct EntryState {
-    int depth = 0;                              // main thread only
-    std::atomic<uint64_t> serial{0};            // number of the current outermost entry
-    std::atomic<bool> active{false};
-    std::atomic<lua_State*> running{nullptr};   // the Lua thread running script code
-    std::atomic<uint64_t> timedOut{0};          // the serial the watchdog found past its deadline
 };
 class Watchdog;
 }  // namespace detail
@@ -80,15 +82,16 @@ public:
     class ScriptEntry {
     public:
         explicit ScriptEntry(lua_State* L) : mEntries(From(L).mEntries), mPrevious(mEntries.running.load(std::memory_order_relaxed)) {
-            if (mEntries.depth++ == 0) {
-                mEntries.serial.store(mEntries.serial.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-                mEntries.active.store(true, std::memory_order_release);
-            }
+            if (mEntries.depth++ == 0) Step(mEntries);
             mEntries.running.store(L, std::memory_order_release);
         }
         ~ScriptEntry() {
             mEntries.running.store(mPrevious, std::memory_order_release);
-            if (--mEntries.depth == 0) mEntries.active.store(false, std::memory_order_release);
+            if (--mEntries.depth == 0) Step(mEntries);
+        }
+        // Starts or ends the outermost entry.
+        static void Step(detail::EntryState& e) {
+            e.serial.store(e.serial.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         ScriptEntry(const ScriptEntry&) = delete;
         ScriptEntry& operator=(const ScriptEntry&) = delete;
@@ -96,6 +99,28 @@ public:
     private:
         detail::EntryState& mEntries;
         lua_State* mPrevious;
+    };
+    // An outermost host->script entry (no other running) on the call thread; leaves that thread's stack holding
+    // only the message handler.
+    class CallEntry {
+    public:
+        explicit CallEntry(detail::StateCore& core) : mCall(core.call), mEntries(*core.entries) {
+            mEntries.depth = 1;
+            ScriptEntry::Step(mEntries);
+            mEntries.running.store(mCall, std::memory_order_release);
+        }
+        ~CallEntry() {
+            lua_settop(mCall, 1);
+            mEntries.running.store(nullptr, std::memory_order_release);
+            mEntries.depth = 0;
+            ScriptEntry::Step(mEntries);
+        }
+        CallEntry(const CallEntry&) = delete;
+        CallEntry& operator=(const CallEntry&) = delete;
+
+    private:
+        lua_State* mCall;
+        detail::EntryState& mEntries;
     };
     // Marks the script running thread `co` until it goes (coroutine resumes from scripts).
     class RunningThread {
@@ -123,6 +148,10 @@ public:
     static LuaState& From(lua_State* L) { return **static_cast<LuaState**>(lua_getextraspace(L)); }
 
     lua_State* L() const { return mL; }
+    // The thread outermost host->script calls run on. Scripts running on it see the main thread instead
+    // (coroutine.running, status, resume, close, yield).
+    lua_State* CallThread() const { return mCall; }
+    int CallThreadRef() const { return mCallRef; }
     const std::shared_ptr<detail::StateCore>& Core() const { return mCore; }
     detail::ClassRegistry& Classes() { return *mClasses; }
 
@@ -155,8 +184,8 @@ public:
     std::chrono::milliseconds timeLimit() const;
     // True from the deadline's expiry to the end of the outermost entry (script pcall cannot swallow it).
     bool TimedOut() const {
-        return mEntries.active.load(std::memory_order_relaxed) &&
-               mEntries.timedOut.load(std::memory_order_acquire) == mEntries.serial.load(std::memory_order_relaxed);
+        const uint64_t serial = mEntries.serial.load(std::memory_order_relaxed);
+        return (serial & 1) != 0 && mEntries.timedOut.load(std::memory_order_acquire) == serial;
     }
 
     // Calls the function at stack slot -(nargs+1) with the message handler; throws LuaError on failure.
@@ -177,6 +206,8 @@ private:
     friend class detail::Watchdog;
 
     lua_State* mL = nullptr;
+    lua_State* mCall = nullptr;
+    int mCallRef = LUA_NOREF;
     std::shared_ptr<detail::StateCore> mCore;
     std::unique_ptr<detail::ClassRegistry> mClasses;
     std::string mLastTraceback;

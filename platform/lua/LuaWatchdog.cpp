@@ -66,11 +66,11 @@ void Watchdog::Run() {
                                                : std::chrono::milliseconds(500);
         mWake.wait_for(lock, period);
         if (mStop) break;
-        if (mLimit.count() <= 0 || !mEntries.active.load(std::memory_order_acquire)) {
+        const uint64_t serial = mEntries.serial.load(std::memory_order_acquire);
+        if (mLimit.count() <= 0 || (serial & 1) == 0) {  // no limit, or no entry running
             seenSerial = 0;
             continue;
         }
-        const uint64_t serial = mEntries.serial.load(std::memory_order_acquire);
         const auto now = Clock::now();
         if (serial != seenSerial) {
             seenSerial = serial;
@@ -91,7 +91,7 @@ void Watchdog::Run() {
 
 void Watchdog::OnSignal(int) {
     EntryState* entries = gSignalTarget.exchange(nullptr, std::memory_order_acq_rel);
-    if (!entries || !entries->active.load(std::memory_order_relaxed)) return;
+    if (!entries || (entries->serial.load(std::memory_order_relaxed) & 1) == 0) return;
     if (lua_State* L = entries->running.load(std::memory_order_relaxed)) lua_sethook(L, &StopHook, LUA_MASKCOUNT, 1);
 }
 

@@ -15,6 +15,8 @@ public:
     void Insert(int index, int count, double size);
     void Remove(int index, int count);
     double Get(int index) const { return mSizes[static_cast<size_t>(mBase + index)]; }
+    // The sizes of the items from `index` on, contiguous.
+    const double* From(int index) const { return mSizes.data() + mBase + index; }
     // Returns the change of the item's size.
     double Set(int index, double size);
     // Sum of the sizes of the items before `index` (0 <= index <= Count()).

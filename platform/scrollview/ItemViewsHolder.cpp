@@ -2,6 +2,7 @@
 
 #include "platform/assets/Instantiate.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/ContentSizeFitter.h"
 
 namespace Engine {
 
@@ -15,6 +16,11 @@ void BaseItemViewsHolder::Init(RectTransform* tpl, RectTransform* parent, int it
         }
     }
     CollectViews();
+}
+
+bool BaseItemViewsHolder::RootHasFitter() const {
+    RectTransform* r = root.get();
+    return r && r->gameObject()->GetComponent<ContentSizeFitter>();
 }
 
 }  // namespace Engine

@@ -19,6 +19,8 @@ public:
     virtual void MarkForRebuild() { mMarked = true; }
     virtual void UnmarkForRebuild() { mMarked = false; }
     virtual void OnBeforeDestroy() {}
+    // True when the root carries a content-size fitter, the one thing that resizes it when measured.
+    virtual bool RootHasFitter() const;
     bool IsMarked() const { return mMarked; }
 
 private:

@@ -10,7 +10,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/lua/Lua.h"
-#include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/LayoutRebuilder.h"
 #include "platform/ui/ScrollRect.h"
 
@@ -206,19 +205,45 @@ int ListAdapterBase::FirstEndingAfter(double target, double& start) {
     return i;
 }
 
+int ListAdapterBase::LastStartingBefore(double target, int first, double firstStart) {
+    const double spacing = P().spacing;
+    const double* sizes = mSizes.From(0);
+    const int n = mSizes.Count();
+    // i: the first item from `first` on starting at or after target (n when none); f: its start.
+    int i = -1;
+    double f = 0;
+    if (mEndLayout == mSizes.Layout() && mEndItem >= first && mEndItem <= n) {
+        i = mEndItem;
+        f = mEndStart;
+        int steps = 0;
+        while (i > first && f - sizes[i - 1] - spacing >= target && steps++ < kMaxAnchorWalk) f -= sizes[--i] + spacing;
+        while (i < n && f < target && steps++ < kMaxAnchorWalk) f += sizes[i++] + spacing;
+        if (steps > kMaxAnchorWalk) i = -1;
+    }
+    if (i < 0) {
+        i = first;
+        f = firstStart;
+        while (i < n && f < target) f += sizes[i++] + spacing;
+    }
+    mEndItem = i;
+    mEndStart = f;
+    mEndLayout = mSizes.Layout();
+    return i - 1;
+}
+
 void ListAdapterBase::UpdatePass() {
     mPass.horizontal = P().IsHorizontal();
     mPass.view = GetViewportSize();
     mPass.content = GetContentSize();
-    mPass.shift = GravityShift();
+    mPass.shift = GravityShift(mPass.view, mPass.content);
 }
 
 double ListAdapterBase::MaxOffset() const { return std::max(0.0, GetContentSize() - GetViewportSize()); }
 
 double ListAdapterBase::ClampOffset(double o) const { return std::clamp(o, 0.0, MaxOffset()); }
 
-double ListAdapterBase::GravityShift() const {
-    const double free = GetViewportSize() - GetContentSize();
+double ListAdapterBase::GravityShift(double view, double content) const {
+    const double free = view - content;
     if (free <= 0) return 0;
     const BaseParams& p = P();
     switch (p.gravity) {
@@ -233,7 +258,11 @@ double ListAdapterBase::GravityShift() const {
 }
 
 double ListAdapterBase::GetNormalizedPosition() const {
-    const double range = GetContentSize() - GetViewportSize();
+    return NormalizedPosition(GetContentSize(), GetViewportSize());
+}
+
+double ListAdapterBase::NormalizedPosition(double content, double view) const {
+    const double range = content - view;
     const bool h = P().IsHorizontal();
     if (range <= 0) return h ? 0 : 1;
     return h ? mOffset / range : 1 - mOffset / range;
@@ -242,9 +271,10 @@ double ListAdapterBase::GetNormalizedPosition() const {
 void ListAdapterBase::SetScrollOffset(double offset) {
     if (!mInitialized) return;
     Scope scope(*this, false);
-    mOffset = mDragging ? offset : ClampOffset(offset);
+    UpdatePass();
+    mOffset = mDragging ? offset : std::clamp(offset, 0.0, std::max(0.0, mPass.content - mPass.view));
     mDragOffset = mOffset;
-    ComputeVisibility();
+    ComputeVisibility(true);
 }
 
 void ListAdapterBase::RefreshVisibility() {
@@ -272,15 +302,17 @@ void ListAdapterBase::PlaceContent() const {
     c->SetAnchoredPosition(pos);
 }
 
-void ListAdapterBase::PositionHolder(BaseItemViewsHolder* h, double forward) const {
-    RectTransform* r = h->root.get();
-    if (!r) return;
-    const float size = static_cast<float>(mSizes.Get(h->ItemIndex));
-    const double inContent = P().reverse ? mPass.content - forward - size : forward;
-    const double at = inContent - (mOffset - mPass.shift);  // from the viewport's start edge
+ListAdapterBase::Placement ListAdapterBase::CurrentPlacement() const {
+    return {mPass.horizontal, P().reverse, mPass.content, mOffset - mPass.shift};
+}
+
+void ListAdapterBase::PositionHolder(const Placement& pl, RectTransform* r, double forward, double itemSize) {
+    const float size = static_cast<float>(itemSize);
+    const double inContent = pl.reverse ? pl.content - forward - size : forward;
+    const double at = inContent - pl.origin;  // from the viewport's start edge
     Vector2 aMin = r->anchorMin(), aMax = r->anchorMax(), pivot = r->pivot(), sd = r->sizeDelta(),
             pos = r->anchoredPosition();
-    if (mPass.horizontal) {
+    if (pl.horizontal) {
         aMin.x = aMax.x = 0;
         pivot.x = 0;
         sd.x = size;
@@ -298,12 +330,12 @@ void ListAdapterBase::PositionHolder(BaseItemViewsHolder* h, double forward) con
     r->SetAnchoredPosition(pos);
 }
 
-void ListAdapterBase::ComputeVisibility() {
+void ListAdapterBase::ComputeVisibility(bool passCurrent) {
     for (int round = 0; round < kMaxTwinRounds; ++round) {
         mInVisibility = true;
         const BaseParams& p = P();
         const int n = mSizes.Count();
-        UpdatePass();
+        if (round > 0 || !passCurrent) UpdatePass();
         const double content = mPass.content;
         const double view = mPass.view;
         // The visible span in content coordinates, then in forward (unreversed) item coordinates.
@@ -317,14 +349,17 @@ void ListAdapterBase::ComputeVisibility() {
         if (n > 0 && view > 0 && b > 0 && a < content) {
             double start = 0;
             first = FirstEndingAfter(a, start);
-            last = first - 1;
-            while (last + 1 < n && start < b) {
-                ++last;
-                start += mSizes.Get(last) + p.spacing;
-            }
+            last = LastStartingBefore(b, first, start);
             if (last < first) first = n, last = -1;
         }
         const int span = last >= first ? last - first + 1 : 0;
+        if (SameVisibleItems(first, span)) {
+            PlaceVisible();
+            PlaceContent();
+            mInVisibility = false;
+            if (mTwinPending.empty() || !TwinPass()) break;
+            continue;
+        }
         mSlots.assign(static_cast<size_t>(span), nullptr);
         mSlotBind.assign(static_cast<size_t>(span), 0);
         mLeaving.clear();
@@ -387,14 +422,15 @@ void ListAdapterBase::ComputeVisibility() {
         }
         mVisible.clear();
         double forward = span > 0 ? CachedForwardStart(first) : 0;
+        const Placement pl = CurrentPlacement();
         for (int s = 0; s < span; ++s) {
             BaseItemViewsHolder* h = mSlots[static_cast<size_t>(s)];
-            const double at = forward;
-            forward += mSizes.Get(first + s) + p.spacing;
+            const double at = forward, size = mSizes.Get(first + s);
+            forward += size + p.spacing;
             if (!h) continue;
             h->ItemIndex = first + s;
             mVisible.push_back(h);
-            PositionHolder(h, at);
+            if (RectTransform* r = h->root.get()) PositionHolder(pl, r, at, size);
         }
         PlaceContent();
         for (int s = 0; s < span; ++s) {
@@ -405,6 +441,7 @@ void ListAdapterBase::ComputeVisibility() {
             Hook([&] { UpdateViewsHolder(h); });
             mBinding = nullptr;
         }
+        mHoldersLayout = mSizes.Layout();
         mInVisibility = false;
         if (mTwinPending.empty() || !TwinPass()) break;
     }
@@ -432,6 +469,7 @@ bool ListAdapterBase::TwinPass() {
         if (size >= 0 && std::isfinite(size)) {
             const double delta = mSizes.Set(h->ItemIndex, size);
             if (h->ItemIndex < mAnchorItem) mAnchorStart += delta;
+            if (h->ItemIndex < mEndItem) mEndStart += delta;
             changed = changed || delta != 0;
         }
         Hook([&] {
@@ -449,20 +487,37 @@ bool ListAdapterBase::TwinPass() {
     if (!mDragging) mOffset = ClampOffset(mOffset);
     mDragOffset = mOffset;
     UpdatePass();
-    double forward = mVisible.empty() ? 0 : CachedForwardStart(mVisible.front()->ItemIndex);
-    for (BaseItemViewsHolder* h : mVisible) {  // contiguous, ascending
-        PositionHolder(h, forward);
-        forward += mSizes.Get(h->ItemIndex) + P().spacing;
-    }
+    PlaceVisible();
     PlaceContent();
     return true;
+}
+
+// Steady scrolling: the visible holders show the same items as after the last full pass, and no count change
+// came since (holders keep their items): they only move.
+bool ListAdapterBase::SameVisibleItems(int first, int span) const {
+    return span > 0 && !mRebindAll && mHoldersLayout == mSizes.Layout() && mVisible.size() == static_cast<size_t>(span) &&
+           mVisible.front()->ItemIndex == first && mVisible.back()->ItemIndex == first + span - 1;
+}
+
+void ListAdapterBase::PlaceVisible() {
+    if (mVisible.empty()) return;
+    const Placement pl = CurrentPlacement();
+    const double spacing = P().spacing;
+    const int first = mVisible.front()->ItemIndex;
+    const double* sizes = mSizes.From(first);  // the visible items are contiguous, ascending
+    double forward = CachedForwardStart(first);
+    BaseItemViewsHolder* const* h = mVisible.data();
+    for (size_t k = 0, n = mVisible.size(); k < n; ++k) {
+        if (RectTransform* r = h[k]->root.get()) PositionHolder(pl, r, forward, sizes[k]);
+        forward += sizes[k] + spacing;
+    }
 }
 
 double ListAdapterBase::UpdateItemSizeOnTwinPass(BaseItemViewsHolder* h) {
     RectTransform* r = h->root.get();
     if (!r) return mSizes.Get(h->ItemIndex);
     // Only a fitter on the root changes its size; without one the rect is the size.
-    if (r->gameObject()->GetComponent<ContentSizeFitter>()) LayoutRebuilder::ForceRebuildLayoutImmediate(r);
+    if (h->RootHasFitter()) LayoutRebuilder::ForceRebuildLayoutImmediate(r);
     return Along(r->rect().size(), Axis());
 }
 
@@ -693,7 +748,7 @@ void ListAdapterBase::RebuildLayoutDueToScrollViewSizeChange() {
 void ListAdapterBase::ReportPosition() {
     if (mOffset == mReportedOffset) return;
     mReportedOffset = mOffset;
-    const double norm = GetNormalizedPosition();
+    const double norm = NormalizedPosition(mPass.content, mPass.view);  // the pass's sizes are current
     Hook([&] { OnScrollPositionChanged(norm); });
     if (ScrollRect* sr = Scroll()) {
         const float f = static_cast<float>(norm);

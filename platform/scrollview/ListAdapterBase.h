@@ -165,6 +165,8 @@ private:
     double CachedForwardStart(int itemIndex);
     // The first item ending after `target` (forward coordinates, paddings included) and its start.
     int FirstEndingAfter(double target, double& start);
+    // The last item from `first` (starting at firstStart) that starts before `target`; first - 1 when none.
+    int LastStartingBefore(double target, int first, double firstStart);
     // Sizes read once per pass.
     void UpdatePass();
     struct Pass {
@@ -173,11 +175,22 @@ private:
     };
     double MaxOffset() const;
     double ClampOffset(double o) const;
-    double GravityShift() const;
+    double GravityShift(double view, double content) const;
+    double NormalizedPosition(double content, double view) const;
     double TargetOffset(int itemIndex, float offset, float pivot) const;
-    void ComputeVisibility();
-    void PositionHolder(BaseItemViewsHolder* h, double forwardOffset) const;
+    // passCurrent: the caller has just read the pass's sizes.
+    void ComputeVisibility(bool passCurrent = false);
+    // What places holders in this pass, read once.
+    struct Placement {
+        bool horizontal, reverse;
+        double content, origin;  // origin: the viewport's start edge in content coordinates
+    };
+    Placement CurrentPlacement() const;
+    static void PositionHolder(const Placement& pl, RectTransform* r, double forwardOffset, double itemSize);
     void PlaceContent() const;
+    bool SameVisibleItems(int first, int span) const;
+    // Places the visible holders (contiguous, ascending) from the first one's start.
+    void PlaceVisible();
     // True when a size changed (the items are placed again, visibility runs once more).
     bool TwinPass();
     void Disable(BaseItemViewsHolder* h);
@@ -196,6 +209,11 @@ private:
     int mAnchorItem = -1;
     double mAnchorStart = 0;
     uint64_t mAnchorLayout = ~uint64_t{0};
+    // The same for the first item past the visible ones.
+    int mEndItem = -1;
+    double mEndStart = 0;
+    uint64_t mEndLayout = ~uint64_t{0};
+    uint64_t mHoldersLayout = ~uint64_t{0};  // the item layout of the last full pass
     ItemSizeTree mSizes;
     double mOffset = 0;
     double mVelocity = 0;

@@ -54,6 +54,8 @@ TEST_F(DeadlineTest, EndlessScriptsRaiseTimedOutAndTheStateGoesOn) {
     } catch (const LuaError& e) {
         EXPECT_NE(e.message().find("script timed out"), std::string::npos);
     }
+    Run("function SpinInCoroutine() coroutine.resume(coroutine.create(function() while true do end end)) end");
+    EXPECT_THROW(lua->GetGlobal<LuaFunction>("SpinInCoroutine").Call(), LuaError);
     Publish(*lua, "Tarvik.CallBack", [](LuaFunction f) { f.Call(); });
     EXPECT_NE(ErrorOf("Host.Tarvik.CallBack(function() while true do end end)").find("script timed out"),
               std::string::npos);

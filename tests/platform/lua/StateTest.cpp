@@ -28,6 +28,41 @@ TEST_F(LuaFixture, LuaErrorsKeepTheScriptMessageAndTraceback) {
     EXPECT_EQ(Top(), 0);
 }
 
+// Host calls run on a thread of their own; scripts must see what they see when run from the main thread.
+TEST_F(LuaFixture, ScriptsCalledByTheHostSeeTheMainThread) {
+    const char* cases[] = {
+        "local co, main = coroutine.running() return tostring(main)",
+        "return coroutine.status(coroutine.running())",
+        "return tostring(coroutine.isyieldable())",
+        "return select(2, coroutine.resume(coroutine.running()))",
+        "return select(2, pcall(coroutine.close, coroutine.running()))",
+        "return select(2, pcall(coroutine.yield, 1))",
+        "local co = coroutine.create(function() return coroutine.status(coroutine.running()) end) "
+        "return select(2, coroutine.resume(co)) .. ' ' .. coroutine.status(co)",
+        "local co = coroutine.wrap(function() local c, main = coroutine.running() coroutine.yield(tostring(main)) end) "
+        "return co()",
+        "local main = coroutine.running() "
+        "return select(2, coroutine.resume(coroutine.create(function() return coroutine.status(main) end)))",
+    };
+    for (const char* code : cases) {
+        const auto fromMain = Eval<std::string>(code);
+        const auto fromHost = lua->Load(code, "test").Call<std::string>();
+        EXPECT_EQ(fromHost, fromMain) << code;
+    }
+    EXPECT_EQ(Eval<std::string>(cases[0]), "true");
+    EXPECT_EQ(Eval<std::string>(cases[1]), "running");
+    // The host call path stays usable after each of those, after errors, and from inside host functions.
+    Run("function Add(a, b) return a + b end function Fail() error('x', 0) end");
+    auto add = lua->GetGlobal<LuaFunction>("Add");
+    auto fail = lua->GetGlobal<LuaFunction>("Fail");
+    EXPECT_THROW(fail.Call(), LuaError);
+    EXPECT_EQ(add.Call<int>(2, 3), 5);
+    Publish(*lua, "Twice", [add](int x) { return add.Call<int>(x, x); });
+    EXPECT_EQ(lua->Load("return Host.Twice(4) + Host.Twice(1)", "test").Call<int>(), 10);
+    EXPECT_EQ(Top(), 0);
+    EXPECT_EQ(lua_gettop(lua->CallThread()), 1);
+}
+
 TEST_F(LuaFixture, HostExceptionsBecomeLuaErrorsWithWhat) {
     Publish(*lua, "Query", [](const std::string& sql) -> int {
         if (sql.empty()) throw std::runtime_error("sqlite dbPath not specified");

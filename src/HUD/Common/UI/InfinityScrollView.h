@@ -22,6 +22,7 @@ public:
     void CollectViews() override;
     void MarkForRebuild() override;
     void UnmarkForRebuild() override;
+    bool RootHasFitter() const override { return ContentSizeFitter.get() != nullptr; }  // the root's, from CollectViews
 };
 
 class InfinityScrollView : public Engine::ListAdapterBase {

@@ -107,10 +107,50 @@ void RegisterListsTypes() {
 
 namespace {
 
-template <class C, class T>
-void RefProperty(C& cls, const char* name, Ref<T> BaseParams::*member) {
-    cls.Property(name, [member](const BaseParams& p) { return (p.*member).get(); },
-                 [member](BaseParams& p, T* v) { p.*member = Ref<T>(v); });
+// A read/write property over a Ref<T> member: scripts see the object (null once destroyed) and set it.
+template <class C, class O, class T>
+C& RefProperty(C& cls, const char* name, Ref<T> O::*member) {
+    return cls.Property(name, [member](const O& o) { return (o.*member).get(); },
+                        [member](O& o, T* v) { o.*member = Ref<T>(v); });
+}
+
+// ChangeItemsCount(mode, count[, index[, endEdgeStationary[, keepVelocity]]]), the mode as a number.
+template <class L>
+void CountChangeMethod(Class<L>& cls) {
+    cls.Method("ChangeItemsCount", [](L& l, int mode, int n, std::optional<int> index, OptBool end, OptBool keep) {
+        l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
+                           keep.value_or(false));
+    });
+}
+
+// ScrollTo(i[, offset, pivot]) centred by default and SmoothScrollTo(i, duration[, offset, pivot]).
+template <class L>
+void ScrollMethods(Class<L>& cls) {
+    cls.Method("ScrollTo", [](L& l, int i) { return l.ScrollTo(i, 0.5f, 0.5f); })
+        .Method("ScrollTo", [](L& l, int i, float off, float pivot) { return l.ScrollTo(i, off, pivot); })
+        .Method("SmoothScrollTo", [](L& l, int i, float d) { return l.SmoothScrollTo(i, d); })
+        .Method("SmoothScrollTo", [](L& l, int i, float d, float off, float pivot) { return l.SmoothScrollTo(i, d, off, pivot); });
+}
+
+// The removals of a model list kept by the list (l.Data()), each with its optional freezeContentEndEdge flag.
+template <class L>
+void RemoveMethods(Class<L>& cls) {
+    cls.Method("RemoveOneFromStart", [](L& l, OptBool f) { l.Data().RemoveOneFromStart(f.value_or(false)); })
+        .Method("RemoveOneFromEnd", [](L& l, OptBool f) { l.Data().RemoveOneFromEnd(f.value_or(false)); })
+        .Method("RemoveOne", [](L& l, int i, OptBool f) { l.Data().RemoveOne(i, f.value_or(false)); })
+        .Method("RemoveItemsFromStart", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromStart(n, f.value_or(false)); })
+        .Method("RemoveItemsFromEnd", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromEnd(n, f.value_or(false)); })
+        .Method("RemoveItems", [](L& l, int i, int n, OptBool f) { l.Data().RemoveItems(i, n, f.value_or(false)); })
+        .Method("NotifyListChangedExternally", [](L& l, OptBool f) { l.Data().NotifyListChangedExternally(f.value_or(false)); });
+}
+
+// A list's models as scripts read them: Count and Get(i).
+template <class M>
+void PublishModelList(LuaState& lua, const char* model) {
+    using D = ModelList<M>;
+    Class<D>(lua, GenericName("Engine.UI.ModelList", {model}))
+        .Property("Count", &D::Count)
+        .Method("Get", [](const D& d, int i) { return d.At(i); });
 }
 
 void PublishFramework(LuaState& lua) {
@@ -168,10 +208,7 @@ void PublishFramework(LuaState& lua) {
 }
 
 void PublishHandlers(LuaState& lua) {
-    Class<CallLuaHandler>(lua, "CallLuaHandler")
-        .Base<MonoBehaviour>()
-        .Property("actor", [](const CallLuaHandler& h) { return h.actor.get(); },
-                  [](CallLuaHandler& h, Tarvik::LuaBehaviour* b) { h.actor = Ref<Tarvik::LuaBehaviour>(b); })
+    RefProperty(Class<CallLuaHandler>(lua, "CallLuaHandler").Base<MonoBehaviour>(), "actor", &CallLuaHandler::actor)
         .Field("luaCallbackName", &CallLuaHandler::luaCallbackName)
         .Static("SafeCallLua",
                 [](Tarvik::LuaBehaviour* target, const std::string& funcName, std::optional<LuaTable> ps) {
@@ -185,20 +222,16 @@ void PublishHandlers(LuaState& lua) {
         .Method("CallParamInt", &CallLuaHandler::CallParamInt)
         .Method("CallParamFloat", &CallLuaHandler::CallParamFloat)
         .Method("CallParamBool", &CallLuaHandler::CallParamBool);
-    Class<ScrollViewOnValueChanged>(lua, "ScrollViewOnValueChanged")
-        .Base<MonoBehaviour>()
-        .Property("luaScript", [](const ScrollViewOnValueChanged& s) { return s.luaScript.get(); },
-                  [](ScrollViewOnValueChanged& s, Tarvik::LuaBehaviour* b) { s.luaScript = Ref<Tarvik::LuaBehaviour>(b); })
+    RefProperty(Class<ScrollViewOnValueChanged>(lua, "ScrollViewOnValueChanged").Base<MonoBehaviour>(), "luaScript",
+                &ScrollViewOnValueChanged::luaScript)
         .Field("funcName", &ScrollViewOnValueChanged::funcName)
         .Method("OnValueChanged", &ScrollViewOnValueChanged::OnValueChanged)
         .Method("CallLua", &ScrollViewOnValueChanged::CallLua);
 }
 
 void PublishInfinity(LuaState& lua) {
-    Class<LuaUpdateViewsHolder>(lua, "LuaUpdateViewsHolder")
-        .Base<MonoBehaviour>()
-        .Property("Actor", [](const LuaUpdateViewsHolder& h) { return h.Actor.get(); },
-                  [](LuaUpdateViewsHolder& h, Tarvik::LuaBehaviour* b) { h.Actor = Ref<Tarvik::LuaBehaviour>(b); })
+    RefProperty(Class<LuaUpdateViewsHolder>(lua, "LuaUpdateViewsHolder").Base<MonoBehaviour>(), "Actor",
+                &LuaUpdateViewsHolder::Actor)
         .Field("Table", &LuaUpdateViewsHolder::Table)
         .Field("onCreateViewsHolder", &LuaUpdateViewsHolder::onCreateViewsHolder)
         .Field("onUpdateViewsHolder", &LuaUpdateViewsHolder::onUpdateViewsHolder)
@@ -209,8 +242,8 @@ void PublishInfinity(LuaState& lua) {
         .Base<BaseItemViewsHolder>()
         .Property("LuaViewsHolder", [](const InfinityItemViewHolder& h) { return h.LuaViewsHolder.get(); })
         .Property("ContentSizeFitter", [](const InfinityItemViewHolder& h) { return h.ContentSizeFitter.get(); });
-    Class<InfinityScrollView>(lua, "InfinityScrollView")
-        .Base<ListAdapterBase>()
+    auto infinity = Class<InfinityScrollView>(lua, "InfinityScrollView");
+    infinity.Base<ListAdapterBase>()
         .Method("CheckInit", &InfinityScrollView::CheckInit)
         .Method("SetCount", [](InfinityScrollView& l, int n, OptBool end, OptBool keep) {
             l.SetCount(n, end.value_or(false), keep.value_or(false));
@@ -222,17 +255,13 @@ void PublishInfinity(LuaState& lua) {
             l.RemoveRange(index, n, end.value_or(false), keep.value_or(false));
         })
         .Method("MarkItemSizeChange", &InfinityScrollView::MarkItemSizeChange)
-        .Method("ChangeItemsCount", [](InfinityScrollView& l, int mode, int n, std::optional<int> index, OptBool end,
-                                       OptBool keep) {
-            l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
-                               keep.value_or(false));
-        })
         .Method("HasPendingVisualSizeChange", [](const InfinityScrollView& l, int i) {
             if (i < 0 || i >= static_cast<int>(l.mData.size())) throw std::out_of_range("HasPendingVisualSizeChange: index out of range");
             return l.mData[static_cast<size_t>(i)].HasPendingVisualSizeChange;
         })
         .Field("onCreateViewsHolder", &InfinityScrollView::onCreateViewsHolder)
         .Field("onUpdateViewsHolder", &InfinityScrollView::onUpdateViewsHolder);
+    CountChangeMethod(infinity);
 }
 
 std::vector<LuaRef> Values(const std::optional<LuaTable>& t) {
@@ -252,18 +281,12 @@ void PublishChat(LuaState& lua) {
         .Field("delta", &PointerEventData::delta)
         .Field("dragging", &PointerEventData::dragging);
     Class<LuaChatParams>(lua, "LuaChatParams").Base<BaseParams>();
-    using ChatData = ModelList<LuaChatMessageModel>;
-    Class<ChatData>(lua, GenericName("Engine.UI.ModelList", {"LuaChatMessageModel"}))
-        .Property("Count", &ChatData::Count)
-        .Method("Get", [](const ChatData& d, int i) { return d.At(i); });
+    PublishModelList<LuaChatMessageModel>(lua, "LuaChatMessageModel");
     Class<LuaChatMessageModel>(lua, "LuaChatMessageModel")
         .Property("Message", [](const LuaChatMessageModel& m) { return m.Message(); },
                   [](LuaChatMessageModel& m, LuaRef v) { m.SetMessage(std::move(v)); })
         .Field("HasPendingVisualSizeChange", &LuaChatMessageModel::HasPendingVisualSizeChange);
-    Class<ListItemHandle>(lua, "ListItemHandle")
-        .Base<MonoBehaviour>()
-        .Property("mLua", [](const ListItemHandle& h) { return h.mLua.get(); },
-                  [](ListItemHandle& h, Tarvik::LuaBehaviour* b) { h.mLua = Ref<Tarvik::LuaBehaviour>(b); })
+    RefProperty(Class<ListItemHandle>(lua, "ListItemHandle").Base<MonoBehaviour>(), "mLua", &ListItemHandle::mLua)
         .Property("Table", [](const ListItemHandle& h) { return h.Table; })
         .Method("CollectViews", &ListItemHandle::CollectViews)
         .Method("UpdateFromModel", &ListItemHandle::UpdateFromModel)
@@ -271,10 +294,8 @@ void PublishChat(LuaState& lua) {
         .Method("DeactivatePopupAnimation", &ListItemHandle::DeactivatePopupAnimation)
         .Method("ActivatePopulAnimation", &ListItemHandle::ActivatePopulAnimation)
         .Method("UpdatePopupAnimation", &ListItemHandle::UpdatePopupAnimation);
-    Class<ListScrollViewHandle>(lua, "ListScrollViewHandle")
-        .Base<MonoBehaviour>()
-        .Property("luaBehaviour", [](const ListScrollViewHandle& h) { return h.luaBehaviour.get(); },
-                  [](ListScrollViewHandle& h, Tarvik::LuaBehaviour* b) { h.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); })
+    RefProperty(Class<ListScrollViewHandle>(lua, "ListScrollViewHandle").Base<MonoBehaviour>(), "luaBehaviour",
+                &ListScrollViewHandle::luaBehaviour)
         .Method("OnScrollPositionChanged", &ListScrollViewHandle::OnScrollPositionChanged)
         .Method("CancelUserAnimations", &ListScrollViewHandle::CancelUserAnimations)
         .Method("OnPullReleased", &ListScrollViewHandle::OnPullReleased)
@@ -299,8 +320,8 @@ void PublishChat(LuaState& lua) {
         .StaticField("POPUP_ANIMATION_TIME", &LuaChatMessageViewsHolder::POPUP_ANIMATION_TIME);
     using L = LuaChatScrollView;
     using OptTable = std::optional<LuaTable>;
-    Class<L>(lua, "LuaChatScrollView")
-        .Base<ListAdapterBase>()
+    auto chat = Class<L>(lua, "LuaChatScrollView");
+    chat.Base<ListAdapterBase>()
         .Method("CheckInit", &L::CheckInit)
         .Method("ResetItems", [](L& l, OptTable m, OptBool f) { l.ResetItems(Values(m), f.value_or(false)); })
         .Method("InsterItems", [](L& l, int i, OptTable m, OptBool f) { l.InsterItems(i, Values(m), f.value_or(false)); })
@@ -321,23 +342,16 @@ void PublishChat(LuaState& lua) {
         .Method("GetItemLua", &L::GetItemLua)
         .Method("GetItemLuaByIndex", &L::GetItemLuaByIndex)
         .Method("IsDataEnoughToFillScreen", &L::IsDataEnoughToFillScreen)
-        .Method("ChangeItemsCount", [](L& l, int mode, int n, std::optional<int> index, OptBool end, OptBool keep) {
-            l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
-                               keep.value_or(false));
-        })
-        .Method("ScrollTo", [](L& l, int i) { return l.ScrollTo(i, 0.5f, 0.5f); })
-        .Method("ScrollTo", [](L& l, int i, float off, float pivot) { return l.ScrollTo(i, off, pivot); })
-        .Method("SmoothScrollTo", [](L& l, int i, float d) { return l.SmoothScrollTo(i, d); })
-        .Method("SmoothScrollTo", [](L& l, int i, float d, float off, float pivot) { return l.SmoothScrollTo(i, d, off, pivot); })
         .Method("SmoothScrollToBottom", &L::SmoothScrollToBottom)
         .Method("OnPullReleased", &L::OnPullReleased)
         .Method("HideGizmo", &L::HideGizmo)
         .Method("OnBeginDrag", [](L& l, PointerEventData* e) { if (e) l.OnBeginDrag(*e); })
         .Method("OnEndDrag", [](L& l, PointerEventData* e) { if (e) l.OnEndDrag(*e); })
         .Method("OnPointerExit", [](L& l, PointerEventData* e) { if (e) l.OnPointerExit(*e); })
-        .Property("Data", [](L& l) { return l.SharedData(); })
-        .Property("handle", [](const L& l) { return l.handle.get(); },
-                  [](L& l, ListScrollViewHandle* h) { l.handle = Ref<ListScrollViewHandle>(h); });
+        .Property("Data", [](L& l) { return l.SharedData(); });
+    RefProperty(chat, "handle", &L::handle);
+    CountChangeMethod(chat);
+    ScrollMethods(chat);
 }
 
 LuaMultiTemplateListLuaModel Record(const LuaRef& v) {
@@ -367,17 +381,14 @@ void PublishMulti(LuaState& lua) {
         .Field("ModelData", &CS::ModelData)
         .Field("TemplateIndex", &CS::TemplateIndex)
         .Field("PendingToChangeSize", &CS::PendingToChangeSize);
-    using MData = ModelList<LuaMultiTemplateListModel>;
-    Class<MData>(lua, GenericName("Engine.UI.ModelList", {"LuaMultiTemplateListModel"}))
-        .Property("Count", &MData::Count)
-        .Method("Get", [](const MData& d, int i) { return d.At(i); });
+    PublishModelList<LuaMultiTemplateListModel>(lua, "LuaMultiTemplateListModel");
     Class<LuaMultiTemplateListParams>(lua, "LuaMultiTemplateListParams")
         .Base<BaseParams>()
         .Field("OpenDebugLog", &LuaMultiTemplateListParams::OpenDebugLog)
         .Property("TemplatesCount", [](const LuaMultiTemplateListParams& p) { return static_cast<int>(p.itemTemplates.size()); });
     using H = LuaMultiTemplateListViewsHolder;
-    Class<H>(lua, "LuaMultiTemplateListViewsHolder")
-        .Base<BaseItemViewsHolder>()
+    auto holder = Class<H>(lua, "LuaMultiTemplateListViewsHolder");
+    holder.Base<BaseItemViewsHolder>()
         .Method("CollectViews", &H::CollectViews)
         .Method("MarkForRebuild", &H::MarkForRebuild)
         .Method("UnmarkForRebuild", &H::UnmarkForRebuild)
@@ -390,17 +401,15 @@ void PublishMulti(LuaState& lua) {
         .Method("OnItemWidthChangedPreTwinPass", &H::OnItemWidthChangedPreTwinPass)
         .Method("OnUpdateItemSizeOnTwinPass", &H::OnUpdateItemSizeOnTwinPass)
         .Property("Table", &H::Table)
-        .Property("SuitableModelTemplateIndex", [](const H& h) { return h.SuitableModelTemplateIndex; })
-        .Property("CSF", [](const H& h) { return h.CSF.get(); },
-                  [](H& h, ContentSizeFitter* f) { h.CSF = Ref<ContentSizeFitter>(f); })
-        .Property("luaBehaviour", [](const H& h) { return h.luaBehaviour.get(); },
-                  [](H& h, Tarvik::LuaBehaviour* b) { h.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); });
+        .Property("SuitableModelTemplateIndex", [](const H& h) { return h.SuitableModelTemplateIndex; });
+    RefProperty(holder, "CSF", &H::CSF);
+    RefProperty(holder, "luaBehaviour", &H::luaBehaviour);
     using L = LuaMultiTemplateList;
     using OptTable = std::optional<LuaTable>;
     using Progress = std::function<bool(float)>;
     using Done = std::function<void()>;
-    Class<L>(lua, "LuaMultiTemplateList")
-        .Base<ListAdapterBase>()
+    auto multi = Class<L>(lua, "LuaMultiTemplateList");
+    multi.Base<ListAdapterBase>()
         .Method("CheckInit", &L::CheckInit)
         .Method("LuaResetItems", [](L& l, OptTable t, OptBool f) { l.LuaResetItems(Records(t), f.value_or(false)); })
         .Method("ResetItemsByReplacingListInstance",
@@ -411,29 +420,14 @@ void PublishMulti(LuaState& lua) {
         .Method("InsertItemsAtStart", [](L& l, OptTable t, OptBool f) { l.InsertItems(0, Records(t), f.value_or(false)); })
         .Method("InsertItemsAtEnd", [](L& l, OptTable t, OptBool f) { l.InsertItems(l.Count(), Records(t), f.value_or(false)); })
         .Method("InsertItems", [](L& l, int i, OptTable t, OptBool f) { l.InsertItems(i, Records(t), f.value_or(false)); })
-        .Method("RemoveOneFromStart", [](L& l, OptBool f) { l.Data().RemoveOneFromStart(f.value_or(false)); })
-        .Method("RemoveOneFromEnd", [](L& l, OptBool f) { l.Data().RemoveOneFromEnd(f.value_or(false)); })
-        .Method("RemoveOne", [](L& l, int i, OptBool f) { l.Data().RemoveOne(i, f.value_or(false)); })
-        .Method("RemoveItemsFromStart", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromStart(n, f.value_or(false)); })
-        .Method("RemoveItemsFromEnd", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromEnd(n, f.value_or(false)); })
-        .Method("RemoveItems", [](L& l, int i, int n, OptBool f) { l.Data().RemoveItems(i, n, f.value_or(false)); })
         .Method("MoveOneAtStart", [](L& l, int i, OptBool f) { l.Data().MoveOneAtStart(i, f.value_or(false)); })
         .Method("MoveOneAtEnd", [](L& l, int i, OptBool f) { l.Data().MoveOneAtEnd(i, f.value_or(false)); })
-        .Method("NotifyListChangedExternally", [](L& l, OptBool f) { l.Data().NotifyListChangedExternally(f.value_or(false)); })
         .Method("Count", &L::Count)
         .Method("GetCSModelByIndex", &L::GetCSModelByIndex)
         .Method("GetModelDataByIndex", &L::GetModelDataByIndex)
         .Method("GetItemLua", &L::GetItemLua)
         .Method("IsDataEnoughToFillScreen", &L::IsDataEnoughToFillScreen)
         .Method("SortVisibleViewsHolderInHierarchy", &L::SortVisibleViewsHolderInHierarchy)
-        .Method("ChangeItemsCount", [](L& l, int mode, int n, std::optional<int> index, OptBool end, OptBool keep) {
-            l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
-                               keep.value_or(false));
-        })
-        .Method("ScrollTo", [](L& l, int i) { return l.ScrollTo(i, 0.5f, 0.5f); })
-        .Method("ScrollTo", [](L& l, int i, float off, float pivot) { return l.ScrollTo(i, off, pivot); })
-        .Method("SmoothScrollTo", [](L& l, int i, float d) { return l.SmoothScrollTo(i, d); })
-        .Method("SmoothScrollTo", [](L& l, int i, float d, float off, float pivot) { return l.SmoothScrollTo(i, d, off, pivot); })
         .Method("SmoothScrollToBottom", [](L& l, float d) { return l.SmoothScrollTo(l.Count() - 1, d); })
         .Method("ScrollToStart", [](L& l, std::optional<float> off, std::optional<float> pivot) {
             return l.ListAdapterBase::ScrollTo(0, off.value_or(0), pivot.value_or(0));
@@ -451,9 +445,11 @@ void PublishMulti(LuaState& lua) {
             return l.ListAdapterBase::SmoothScrollTo(l.GetItemsCount() - 1, d, off.value_or(0), pivot.value_or(0),
                                                      std::move(p), std::move(done), o.value_or(false));
         })
-        .Property("Data", [](L& l) { return l.SharedData(); })
-        .Property("luaBehaviour", [](const L& l) { return l.luaBehaviour.get(); },
-                  [](L& l, Tarvik::LuaBehaviour* b) { l.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); });
+        .Property("Data", [](L& l) { return l.SharedData(); });
+    RefProperty(multi, "luaBehaviour", &L::luaBehaviour);
+    RemoveMethods(multi);
+    CountChangeMethod(multi);
+    ScrollMethods(multi);
 }
 
 void PublishGrids(LuaState& lua) {
@@ -499,16 +495,13 @@ void PublishGrids(LuaState& lua) {
     Class<LuaGridModel>(lua, "LuaGridModel")
         .Property("ModelData", [](const LuaGridModel& m) { return m.ModelData; })
         .Field("PendingToChangeSize", &LuaGridModel::PendingToChangeSize);
-    using GData = ModelList<LuaGridModel>;
-    Class<GData>(lua, GenericName("Engine.UI.ModelList", {"LuaGridModel"}))
-        .Property("Count", &GData::Count)
-        .Method("Get", [](const GData& d, int i) { return d.At(i); });
+    PublishModelList<LuaGridModel>(lua, "LuaGridModel");
     using L = LuaGridList;
     using OptTable = std::optional<LuaTable>;
     using Progress = std::function<bool(float)>;
     using Done = std::function<void()>;
-    Class<L>(lua, "LuaGridList")
-        .Base<GridAdapterBase>()
+    auto grid = Class<L>(lua, "LuaGridList");
+    grid.Base<GridAdapterBase>()
         .Method("CheckInit", &L::CheckInit)
         .Method("LuaResetItems", [](L& l, OptTable t, OptBool f) { l.LuaResetItems(Values(t), f.value_or(false)); })
         .Method("ResetItemsByReplacingListInstance",
@@ -519,13 +512,6 @@ void PublishGrids(LuaState& lua) {
         .Method("InsertItemsAtStart", [](L& l, OptTable t, OptBool f) { l.Data().InsertItemsAtStart(L::MakeModels(Values(t)), f.value_or(false)); })
         .Method("InsertItemsAtEnd", [](L& l, OptTable t, OptBool f) { l.Data().InsertItemsAtEnd(L::MakeModels(Values(t)), f.value_or(false)); })
         .Method("InsertItems", [](L& l, int i, OptTable t, OptBool f) { l.Data().InsertItems(i, L::MakeModels(Values(t)), f.value_or(false)); })
-        .Method("RemoveOneFromStart", [](L& l, OptBool f) { l.Data().RemoveOneFromStart(f.value_or(false)); })
-        .Method("RemoveOneFromEnd", [](L& l, OptBool f) { l.Data().RemoveOneFromEnd(f.value_or(false)); })
-        .Method("RemoveOne", [](L& l, int i, OptBool f) { l.Data().RemoveOne(i, f.value_or(false)); })
-        .Method("RemoveItemsFromStart", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromStart(n, f.value_or(false)); })
-        .Method("RemoveItemsFromEnd", [](L& l, int n, OptBool f) { l.Data().RemoveItemsFromEnd(n, f.value_or(false)); })
-        .Method("RemoveItems", [](L& l, int i, int n, OptBool f) { l.Data().RemoveItems(i, n, f.value_or(false)); })
-        .Method("NotifyListChangedExternally", [](L& l, OptBool f) { l.Data().NotifyListChangedExternally(f.value_or(false)); })
         .Method("Count", [](L& l) { return l.Data().Count(); })
         .Method("GetGridModelByIndex", [](L& l, int i) { return l.Data().At(i); })
         .Method("GetModelDataByIndex", [](L& l, int i) { return l.Data().At(i)->ModelData; })
@@ -544,17 +530,13 @@ void PublishGrids(LuaState& lua) {
             return l.SmoothScrollToGroup(l.GetCellGroupsCount() - 1, d, off.value_or(0), pivot.value_or(0), std::move(p),
                                          std::move(done), o.value_or(false));
         })
-        .Method("ChangeItemsCount", [](L& l, int mode, int n, std::optional<int> index, OptBool end, OptBool keep) {
-            l.ChangeItemsCount(static_cast<ItemCountChangeMode>(mode), n, index.value_or(-1), end.value_or(false),
-                               keep.value_or(false));
-        })
         .Method("HideGizmo", &L::HideGizmo)
         .Method("OnPullReleased", &L::OnPullReleased)
-        .Property("Data", [](L& l) { return l.SharedData(); })
-        .Property("handle", [](const L& l) { return l.handle.get(); },
-                  [](L& l, ListScrollViewHandle* h) { l.handle = Ref<ListScrollViewHandle>(h); })
-        .Property("luaBehaviour", [](const L& l) { return l.luaBehaviour.get(); },
-                  [](L& l, Tarvik::LuaBehaviour* b) { l.luaBehaviour = Ref<Tarvik::LuaBehaviour>(b); });
+        .Property("Data", [](L& l) { return l.SharedData(); });
+    RefProperty(grid, "handle", &L::handle);
+    RefProperty(grid, "luaBehaviour", &L::luaBehaviour);
+    RemoveMethods(grid);
+    CountChangeMethod(grid);
     Class<LocalizeScrollList>(lua, "LocalizeScrollList")
         .Base<MonoBehaviour>()
         .Field("ControlGravity", &LocalizeScrollList::ControlGravity)

@@ -1,0 +1,123 @@
+// Steady scrolling places, recycles and bins holders without allocating (counted by a replaced operator new).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/core/Component.h"
+#include "platform/core/Transform.h"
+#include "platform/scrollview/ListAdapterBase.h"
+#include "platform/ui/UITypes.h"
+#include "support/EngineFixture.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+void* Counted(std::size_t n) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+}  // namespace
+
+// Every plain form, so each allocation pairs with its own release (the sanitizer checks the pairs).
+void* operator new(std::size_t n) {
+    if (void* p = Counted(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+using namespace Engine;
+
+namespace {
+
+// A behaviour on the row, so binning and reactivating a holder disables and enables a component.
+class RowMarker : public MonoBehaviour {
+public:
+    void OnEnable() override { ++enables; }
+    int enables = 0;
+};
+
+// A list whose hooks allocate nothing themselves.
+class PlainList : public ListAdapterBase {
+public:
+    BaseParams params;
+    int binds = 0;
+    BaseParams& Parameters() override { return params; }
+
+protected:
+    std::unique_ptr<BaseItemViewsHolder> CreateViewsHolder(int i) override {
+        auto h = std::make_unique<BaseItemViewsHolder>();
+        h->Init(params.itemTemplate.get(), params.content.get(), i);
+        return h;
+    }
+    void UpdateViewsHolder(BaseItemViewsHolder*) override { ++binds; }
+};
+
+class SteadyScrollTest : public TestSupport::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        RegisterUITypes();
+        static std::once_flag once;
+        std::call_once(once, [] { TypeInfo::Register<RowMarker, MonoBehaviour>("SteadyScrollTest.RowMarker"); });
+    }
+    static RectTransform* NewRect(const char* name, Vector2 size, RectTransform* parent) {
+        auto* rt = GameObject::Create(name)->AddComponent<RectTransform>();
+        rt->SetSizeDelta(size);
+        if (parent) rt->SetParent(parent, false);
+        return rt;
+    }
+};
+
+TEST_F(SteadyScrollTest, ScrollingBackAndForthAllocatesNothing) {
+    // A 1000 px viewport of 50 px rows (with a child and a behaviour), scrolled 7 px a frame: the visible count
+    // goes between 20 and 21, so holders go to the bin and come back.
+    RectTransform* viewport = NewRect("viewport", {300, 1000}, nullptr);
+    RectTransform* content = NewRect("content", {300, 0}, viewport);
+    RectTransform* row = NewRect("row", {300, 50}, content);
+    NewRect("label", {100, 20}, row);
+    row->gameObject()->AddComponent<RowMarker>();
+    auto* list = viewport->gameObject()->AddComponent<PlainList>();
+    list->params.content = content;
+    list->params.itemTemplate = row;
+    ASSERT_TRUE(list->Init());
+    list->ResetItems(1000);
+
+    double offset = 0, step = 7;
+    auto frame = [&] {
+        offset += step;
+        if (offset > 3000 || offset < 0) {
+            step = -step;
+            offset += 2 * step;
+        }
+        list->SetScrollOffset(offset);
+    };
+    for (int i = 0; i < 1000; ++i) frame();  // holders made, scratch and bin sized
+
+    const int bindsBefore = list->binds;
+    bool seen20 = false, seen21 = false;
+    const long long before = gAllocations.load();
+    for (int i = 0; i < 1000; ++i) {
+        frame();
+        seen20 = seen20 || list->VisibleItemsCount() == 20;
+        seen21 = seen21 || list->VisibleItemsCount() == 21;
+    }
+    const long long allocations = gAllocations.load() - before;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(list->binds - bindsBefore, 100);
+    EXPECT_TRUE(seen20 && seen21);
+}
+
+}  // namespace
