@@ -22,6 +22,7 @@
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/Common/UI/ListsLua.h"
 #include "HUD/UI/ConsoleLua.h"
+#include "HUD/UI/WidgetsRenderLua.h"
 #include "HUD/Components/EffectComponentsLua.h"
 #include "HUD/Components/WidgetComponentsLua.h"
 #include "Effects/EffectsLua.h"
@@ -70,6 +71,7 @@ void RegisterSystem() {
     RegisterWidgetComponentTypes();
     RegisterDelayEffectTypes();
     Tarvik::RegisterWindowTypes();
+    RegisterWidgetsRenderTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -109,6 +111,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishCameraShake);
     EasyLuaGlobal::AddPublisher(PublishTestDrAnime);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishWindow);
+    EasyLuaGlobal::AddPublisher(PublishWidgetsRender);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {
