@@ -3,6 +3,7 @@
 
 #include "HUD/Common/Render/CustomizeSliderRenderer.h"
 #include "HUD/Common/Render/DragonTigerSliderRenderer.h"
+#include "HUD/Window/WindowManager.h"
 #include "WidgetsFixture.h"
 #include "platform/render/CommandBufferPool.h"
 #include "platform/render/Mesh.h"
@@ -210,6 +211,33 @@ TEST_F(BannerTest, WithoutCameraNothingAttachesAndDestroyReleasesEverything) {
     EXPECT_EQ(CommandBufferPool::pooledCount(), pooled + 1);
     EXPECT_FALSE(rt);
     RunFrames(1);
+}
+
+TEST_F(BannerTest, StartTakesTheWindowCameraAndComposesAgainAfterItsBuffersWereCleared) {
+    auto* wmGo = GameObject::Create("WindowManager");
+    wmGo->SetActive(false);
+    auto* wm = wmGo->AddComponent<WindowManager>();
+    wmGo->SetActive(true);
+    canvas->SetWorldCamera(nullptr);
+    DragonTigerSliderRenderer* early = Banner();  // the manager has no camera yet
+    EXPECT_EQ(canvas->worldCamera(), nullptr);
+    wm->windowCamera = Ref<Camera>(cam);
+    early->DrawPic();  // the composition takes it
+    EXPECT_EQ(canvas->worldCamera(), cam);
+    EXPECT_EQ(cam->commandBufferCount(), 1);
+
+    auto* other = GameObject::Create("OtherCanvas")->AddComponent<Canvas>();
+    auto* later = GameObject::Create("Banner2")->AddComponent<DragonTigerSliderRenderer>();
+    later->canvas = Ref<Canvas>(other);
+    RunFrames(1);  // started with the manager's camera there
+    EXPECT_EQ(other->worldCamera(), cam);
+    // The lobby capture clears the window camera's buffers; removing afterwards is quiet, composing attaches again.
+    cam->RemoveAllCommandBuffers();
+    early->RemoveCommandBuffer();
+    early->DrawPic();
+    EXPECT_EQ(cam->commandBufferCount(), 1);
+    RunFrames(1);
+    EXPECT_EQ(Px(215, 90, early->GetRenderRT()), (std::vector<int>{255, 0, 0, 255}));
 }
 
 }  // namespace
