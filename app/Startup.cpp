@@ -22,6 +22,7 @@
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/Common/UI/ListsLua.h"
 #include "HUD/UI/ConsoleLua.h"
+#include "HUD/UI/WidgetsRenderLua.h"
 #include "HUD/Components/EffectComponentsLua.h"
 #include "HUD/Components/WidgetComponentsLua.h"
 #include "Effects/EffectsLua.h"
@@ -74,6 +75,7 @@ void RegisterSystem() {
     RegisterDelayEffectTypes();
     Tarvik::RegisterWindowTypes();
     Tarvik::Main::Lua::RegisterTarvikMainTypes();
+    RegisterWidgetsRenderTypes();
     EasyLua::RegisterEasyLuaStatics();
     using EasyLua::EasyLuaGlobal;
     EasyLuaGlobal::ClearPublishers();
@@ -115,6 +117,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(Tarvik::PublishWindow);
     EasyLuaGlobal::AddPublisher(Tarvik::Main::Lua::PublishTarvikMain);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishLuaReloader);
+    EasyLuaGlobal::AddPublisher(PublishWidgetsRender);
 }
 
 std::shared_ptr<Engine::Shell::StubShell> StartServices(bool android, const std::string& shellConfig) {

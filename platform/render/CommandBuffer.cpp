@@ -67,6 +67,7 @@ bool BlitFramebuffer(RenderTexture* from, RenderTexture* to) {
     if (!GraphicsDevice::Available()) return false;
     if (from && !from->Create()) return false;
     if (to && !to->Create()) return false;
+    if (to && to->samples() > 1) return false;  // a multisampled target is drawn into, not blitted into
     if (!from || !to) GraphicsDevice::BindScreen();
     const int sw = from ? from->width() : GraphicsDevice::ScreenWidth(), sh = from ? from->height() : GraphicsDevice::ScreenHeight();
     const int dw = to ? to->width() : GraphicsDevice::ScreenWidth(), dh = to ? to->height() : GraphicsDevice::ScreenHeight();
@@ -161,7 +162,14 @@ void CommandBuffer::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* mate
 
 void CommandBuffer::DrawMeshInstanced(Mesh* mesh, int submeshIndex, Material* material, int shaderPass,
                                       const std::vector<Matrix4x4>& matrices, const MaterialPropertyBlock* properties) {
-    for (const Matrix4x4& mtx : matrices) DrawMesh(mesh, mtx, material, submeshIndex, shaderPass, properties);
+    Ref<Mesh> me(mesh);
+    Ref<Material> m(material);
+    PropertySheet block = properties ? properties->sheet() : PropertySheet{};
+    mCommands.push_back([=](CommandContext& c) {
+        if (!me || !m || !Graphics::BindTarget(c.current)) return;
+        Graphics::DrawMeshInstancedNow(*me, submeshIndex, matrices, c.viewProjection, *m, shaderPass,
+                                       block.empty() ? nullptr : &block);
+    });
 }
 
 void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& proj) {

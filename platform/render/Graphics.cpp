@@ -1,5 +1,6 @@
 #include "platform/render/Graphics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/render/CommandBuffer.h"
@@ -40,6 +41,36 @@ void Graphics::DrawMeshNow(Mesh& mesh, int submesh, const Matrix4x4& objectToWor
     }
 }
 
+void Graphics::DrawMeshInstancedNow(Mesh& mesh, int submesh, const std::vector<Matrix4x4>& matrices,
+                                    const Matrix4x4& viewProjection, Material& material, int pass,
+                                    const PropertySheet* block) {
+    if (!GraphicsDevice::Available() || matrices.empty()) return;
+    Shader* shader = material.shader();
+    const bool instanced = material.enableInstancing && shader &&
+                           std::find(shader->keywords().begin(), shader->keywords().end(), "INSTANCING_ON") !=
+                               shader->keywords().end();
+    if (!instanced) {
+        for (const Matrix4x4& m : matrices) DrawMeshNow(mesh, submesh, m, viewProjection, material, pass, block);
+        return;
+    }
+    static_assert(sizeof(Matrix4x4) == 64);
+    static GLuint ubo = 0;
+    if (!ubo) {
+        glGenBuffers(1, &ubo);
+        glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+        glBufferData(GL_UNIFORM_BUFFER, ShaderProgram::kMaxInstances * sizeof(Matrix4x4), nullptr, GL_DYNAMIC_DRAW);
+    }
+    static const std::set<std::string> keyword{"INSTANCING_ON"};
+    for (size_t at = 0; at < matrices.size(); at += ShaderProgram::kMaxInstances) {
+        const size_t n = std::min(matrices.size() - at, static_cast<size_t>(ShaderProgram::kMaxInstances));
+        glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(Matrix4x4)), matrices[at].m);
+        glBindBufferBase(GL_UNIFORM_BUFFER, ShaderProgram::kInstanceBinding, ubo);
+        DrawMeshNow(mesh, submesh, Matrix4x4::identity(), viewProjection, material, pass, block, &keyword,
+                    static_cast<int>(n));
+    }
+}
+
 void Graphics::Blit(Texture* src, RenderTexture* dst) { Blit(src, dst, nullptr, -1); }
 
 void Graphics::Blit(Texture* src, RenderTexture* dst, Material* material, int pass) {
@@ -51,6 +82,21 @@ void Graphics::Blit(Texture* src, RenderTexture* dst, Material* material, int pa
     block.textures[Shader::PropertyToID("_MainTex")] = Ref<Texture>(src);
     DrawMeshNow(*Mesh::Quad(), 0, Matrix4x4::identity(), Ortho(0, 1, 0, 1, -1, 1), m, pass, &block);
     RenderTexture::SetActive(dst);
+}
+
+void Graphics::ExecuteCommandBuffer(CommandBuffer& cb) {
+    if (!GraphicsDevice::Available()) return;
+    // Runs against the active target (its size stands for the camera's), which is active again afterwards.
+    RenderTexture* active = RenderTexture::active();
+    CommandContext ctx;
+    ctx.cameraTarget = active;
+    ctx.current = active;
+    ctx.cameraWidth = active ? active->width() : GraphicsDevice::ScreenWidth();
+    ctx.cameraHeight = active ? active->height() : GraphicsDevice::ScreenHeight();
+    ctx.viewProjection = Matrix4x4::identity();
+    cb.Execute(ctx);
+    RenderTexture::SetActive(active);
+    BindTarget(active);
 }
 
 void Graphics::Finish() {

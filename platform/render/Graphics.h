@@ -2,6 +2,7 @@
 // Immediate drawing into the bound target: meshes with a material pass, blits, command buffers.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/render/PropertySheet.h"
@@ -20,6 +21,11 @@ public:
     static void DrawMeshNow(Mesh& mesh, int submesh, const Matrix4x4& objectToWorld, const Matrix4x4& viewProjection,
                             Material& material, int pass, const PropertySheet* block,
                             const std::set<std::string>* extraKeywords = nullptr, int instances = 1);
+    // Draws the submesh once per matrix (at most ShaderProgram::kMaxInstances) in one instanced draw when the material
+    // has enableInstancing and its shader the keyword INSTANCING_ON, else one draw per matrix.
+    static void DrawMeshInstancedNow(Mesh& mesh, int submesh, const std::vector<Matrix4x4>& matrices,
+                                     const Matrix4x4& viewProjection, Material& material, int pass,
+                                     const PropertySheet* block);
     // Copies `src` into `dst` (null: the screen) with the blit copy shader or `material` (its _MainTex is src;
     // pass -1: every pass). Afterwards `dst` is the active target.
     static void Blit(Texture* src, RenderTexture* dst);

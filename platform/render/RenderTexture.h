@@ -14,6 +14,7 @@ struct RenderTextureDescriptor {
     int depthBufferBits = 0;  // 0, 16, or 24 (with 8 bits of stencil)
     RenderTextureFormat colorFormat = RenderTextureFormat::ARGB32;
     FilterMode filterMode = FilterMode::Bilinear;
+    int msaaSamples = 1;  // >1: drawn multisampled, resolved into the texture before it is read or sampled
     bool operator==(const RenderTextureDescriptor&) const = default;
 };
 
@@ -27,6 +28,9 @@ public:
     int height() const override { return mDesc.height; }
     int depth() const { return mDesc.depthBufferBits; }
     RenderTextureFormat format() const { return mDesc.colorFormat; }
+    // Samples asked for (1: none); the device may give the nearest count it supports (samples()).
+    int antiAliasing() const { return mDesc.msaaSamples; }
+    int samples() const { return mSamples; }
     const RenderTextureDescriptor& descriptor() const { return mDesc; }
 
     // Allocates the GPU storage (done on first use anyway). False without a device.
@@ -36,8 +40,16 @@ public:
     bool IsCreated() const { return mFbo != 0; }
     // Binds it as the framebuffer (creating it when needed). False without a device.
     bool Bind();
-    unsigned colorTexture() const { return mColor; }
-    unsigned framebuffer() const { return mFbo; }
+    // The single-sample texture and framebuffer (resolved first when drawn multisampled since).
+    unsigned colorTexture() const {
+        ResolveAntiAliasedSurface();
+        return mColor;
+    }
+    unsigned framebuffer() const {
+        ResolveAntiAliasedSurface();
+        return mFbo;
+    }
+    void ResolveAntiAliasedSurface() const;
 
     // The target draws and pixel reads go to (null: the screen).
     static RenderTexture* active();
@@ -55,6 +67,9 @@ public:
 private:
     RenderTextureDescriptor mDesc;
     unsigned mFbo = 0, mColor = 0, mDepth = 0;
+    unsigned mMsFbo = 0, mMsColor = 0, mMsDepth = 0;
+    int mSamples = 1;
+    mutable bool mUnresolved = false;
 };
 
 }  // namespace Engine

@@ -227,6 +227,11 @@ std::unique_ptr<Shader> ShaderParser::Run(std::string_view text, std::string* er
             if (w.size() == 2 && w[1] == "Off") s.blend = false;
             else if (w.size() == 3 && BlendFactor(w[1], s.srcBlend) && BlendFactor(w[2], s.dstBlend)) s.blend = true;
             else return fail(i, "bad Blend");
+        } else if (w[0] == "BlendOp" && w.size() == 2) {
+            if (w[1] == "Add") s.blendOp = 0;
+            else if (w[1] == "Max") s.blendOp = GL_MAX;
+            else if (w[1] == "Min") s.blendOp = GL_MIN;
+            else return fail(i, "bad BlendOp");
         } else if (w[0] == "ZWrite" && w.size() == 2 && (w[1] == "On" || w[1] == "Off")) {
             s.zwrite = w[1] == "On";
         } else if (w[0] == "ZTest" && w.size() == 2) {

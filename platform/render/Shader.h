@@ -34,6 +34,7 @@ struct ShaderStateValue {
 struct ShaderPassState {
     bool blend = false;
     int srcBlend = 0, dstBlend = 0;  // GL factors
+    int blendOp = 0;                 // GL equation (0: add)
     bool zwrite = true;
     int ztest = 4;  // CompareFunction: 0 Disabled, 1 Never, 2 Less, 3 Equal, 4 LessEqual, 5 Greater, 6 NotEqual,
                     // 7 GreaterEqual, 8 Always

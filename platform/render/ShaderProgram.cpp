@@ -6,6 +6,11 @@
 #include "platform/render/GL.h"
 #include "platform/render/GpuTextures.h"
 
+#define HUB_STR2(x) #x
+#define HUB_STR(x) HUB_STR2(x)
+#define HUB_MAX_INSTANCES 200
+static_assert(HUB_MAX_INSTANCES == Engine::ShaderProgram::kMaxInstances);
+
 namespace Engine {
 namespace {
 
@@ -15,7 +20,12 @@ const char* kVertexPrelude =
     "layout(location = 2) in vec2 a_uv0;\n"
     "layout(location = 3) in vec2 a_uv1;\n"
     "layout(location = 4) in vec3 a_normal;\n"
+    "#ifdef INSTANCING_ON\n"
+    "layout(std140) uniform _InstanceBlock { mat4 _InstanceToWorld[" HUB_STR(HUB_MAX_INSTANCES) "]; };\n"
+    "#define _ObjectToWorld _InstanceToWorld[gl_InstanceID]\n"
+    "#else\n"
     "uniform mat4 _ObjectToWorld;\n"
+    "#endif\n"
     "uniform mat4 _MatrixVP;\n";
 
 GLuint Compile(GLenum kind, const std::string& src, std::string& error) {
@@ -100,6 +110,8 @@ std::shared_ptr<ShaderProgram> ShaderProgram::Build(const ShaderPass& pass, cons
     }
     auto p = std::shared_ptr<ShaderProgram>(new ShaderProgram());
     p->mProgram = prog;
+    if (const GLuint block = glGetUniformBlockIndex(prog, "_InstanceBlock"); block != GL_INVALID_INDEX)
+        glUniformBlockBinding(prog, block, kInstanceBinding);
     GLint count = 0;
     glGetProgramiv(prog, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -159,6 +171,7 @@ void ShaderProgram::Bind(const Shader& shader, const ShaderPassState& s, const D
     if (s.blend) {
         glEnable(GL_BLEND);
         glBlendFunc(static_cast<GLenum>(s.srcBlend), static_cast<GLenum>(s.dstBlend));
+        glBlendEquation(s.blendOp ? static_cast<GLenum>(s.blendOp) : GL_FUNC_ADD);
     } else {
         glDisable(GL_BLEND);
     }

@@ -20,6 +20,9 @@ struct DrawProperties {
 
 class ShaderProgram : public GpuResource {
 public:
+    // Instanced variants (keyword INSTANCING_ON) read their object matrices from a uniform block at this binding.
+    static constexpr int kMaxInstances = 200;
+    static constexpr unsigned kInstanceBinding = 1;
     // Null and `error` (the compiler's first line) on failure.
     static std::shared_ptr<ShaderProgram> Build(const ShaderPass& pass, const std::string& defines, std::string& error);
     ~ShaderProgram() override;

@@ -9,6 +9,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectTransformUtility.h"
 
 namespace Engine {
 namespace {
@@ -20,21 +21,7 @@ std::vector<GraphicRaycaster*>& Enabled() {
 
 // The point in `t`'s local plane (false when the view ray misses it).
 bool ToLocal(const Transform& t, Vector2 screen, Camera* cam, Vector2& out) {
-    if (!cam) {
-        const Vector3 p = t.InverseTransformPoint({screen.x, screen.y, 0});
-        out = {p.x, p.y};
-        return true;
-    }
-    const Vector3 a = t.InverseTransformPoint(cam->ScreenToWorldPoint({screen.x, screen.y, cam->nearClipPlane()}));
-    const Vector3 b = t.InverseTransformPoint(cam->ScreenToWorldPoint({screen.x, screen.y, cam->farClipPlane()}));
-    if (std::fabs(b.z - a.z) < 1e-9f) {
-        out = {a.x, a.y};
-        return std::fabs(a.z) < 1e-4f;
-    }
-    const float k = -a.z / (b.z - a.z);
-    if (k < 0 || k > 1) return false;
-    out = {a.x + (b.x - a.x) * k, a.y + (b.y - a.y) * k};
-    return true;
+    return RectTransformUtility::ScreenPointToLocalPointInRectangle(t, screen, cam, out);
 }
 
 bool Contains(const Transform& t, Vector2 screen, Camera* cam) {

@@ -1,6 +1,7 @@
 #include "platform/ui/UILua.h"
 
 #include "platform/lua/Lua.h"
+#include "platform/render/Material.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -25,6 +26,7 @@ void PublishUI(Lua::LuaState& lua) {
         .Base<MonoBehaviour>()
         .Property("color", &Graphic::color, &Graphic::SetColor)
         .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget)
+        .Property("material", &Graphic::material, &Graphic::SetMaterial)
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetAllDirty", &Graphic::SetAllDirty);
     L::Class<Text>(lua, "Engine.UI.Text")

@@ -25,6 +25,7 @@
 #include "platform/render/Shader.h"
 #include "platform/ui/UILua.h"
 #include "platform/ui/UITypes.h"
+#include "support/PixelReads.h"
 
 class EffectsFixture : public ScriptHostFixture {
 protected:
@@ -129,15 +130,7 @@ protected:
     static int PxY(float z) { return static_cast<int>(16 + z * 4); }
 
     // Pixel (bytes) of `rt` (null: the screen), from the bottom-left.
-    static std::vector<int> Px(int x, int y, Engine::RenderTexture* rt = nullptr) {
-        Engine::RenderTexture* previous = Engine::RenderTexture::active();
-        Engine::RenderTexture::SetActive(rt);
-        Engine::Texture2D t("px", 1, 1, Engine::TextureFormat::RGBA32);
-        t.ReadPixels(Engine::Rect(static_cast<float>(x), static_cast<float>(y), 1, 1), 0, 0);
-        Engine::RenderTexture::SetActive(previous);
-        const auto& p = t.pixels();
-        return {p[0], p[1], p[2], p[3]};
-    }
+    static std::vector<int> Px(int x, int y, Engine::RenderTexture* rt = nullptr) { return TestSupport::ReadPixel(x, y, rt); }
     static void ExpectPx(int x, int y, std::vector<int> want, Engine::RenderTexture* rt = nullptr, int tol = 2) {
         const auto got = Px(x, y, rt);
         for (size_t i = 0; i < 4; ++i)

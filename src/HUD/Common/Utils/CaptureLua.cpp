@@ -1,5 +1,6 @@
 #include "HUD/Common/Utils/CaptureLua.h"
 
+#include <memory>
 #include <mutex>
 
 #include "HUD/Common/Utils/CustomProfiler.h"
@@ -44,6 +45,7 @@ void PublishCaptureUtils(L::LuaState& lua) {
         .Property("height", &Texture::height);
     L::Class<Texture2D>(lua, "Engine.Texture2D")
         .Base<Texture>()
+        .Ctor([](int w, int h) { return std::make_shared<Texture2D>("Texture2D", w, h, TextureFormat::RGBA32); })
         .Property("format", &Texture2D::format)
         .Method("GetPixel", &Texture2D::GetPixel)
         .Method("SetPixel", &Texture2D::SetPixel)
