@@ -23,6 +23,9 @@ public:
     Rigidbody2D* attachedRigidbody() const;
     // True when the two colliders touched (or overlapped, for triggers) after the last step.
     bool IsTouching(const Collider2D* other) const;
+    // True when the world point lies inside the shape as its transform places it now (not as of the last step);
+    // false when the collider is disabled or has no area.
+    bool OverlapPoint(Vector2 point) const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -30,6 +33,8 @@ public:
 protected:
     enum class Shape { Circle, Box, Edge, Polygon };
     virtual Shape shape() const = 0;
+    // The point in the transform's local frame, offset removed (boxes and polygons).
+    virtual bool ContainsLocal(Vector2) const { return false; }
 
 private:
     friend class Physics2D;
@@ -52,6 +57,7 @@ public:
     Vector2 size{1, 1};
 protected:
     Shape shape() const override { return Shape::Box; }
+    bool ContainsLocal(Vector2 p) const override;
 };
 
 // An open chain of segments.
@@ -62,12 +68,13 @@ protected:
     Shape shape() const override { return Shape::Edge; }
 };
 
-// A convex polygon of 3 to 8 points.
+// A convex polygon of 3 to 8 points for contacts; OverlapPoint takes any simple polygon, concave too.
 class PolygonCollider2D : public Collider2D {
 public:
     std::vector<Vector2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
 protected:
     Shape shape() const override { return Shape::Polygon; }
+    bool ContainsLocal(Vector2 p) const override;
 };
 
 // Registers the components for templates.

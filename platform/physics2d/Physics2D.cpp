@@ -453,6 +453,35 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
     return gScene.contacts.count(PhysicsScene2D::Key(this, other)) != 0;
 }
 
+bool Collider2D::OverlapPoint(Vector2 point) const {
+    if (!isActiveAndEnabled()) return false;
+    const Vector3 s = transform()->lossyScale();
+    if (shape() == Shape::Circle) {  // scaled by the larger axis, as its fixture
+        const float r = static_cast<const CircleCollider2D*>(this)->radius * std::max(std::fabs(s.x), std::fabs(s.y));
+        const Vector3 c = transform()->TransformPoint({offset.x, offset.y, 0});
+        const float dx = point.x - c.x, dy = point.y - c.y;
+        return dx * dx + dy * dy <= r * r;
+    }
+    if (s.x == 0 || s.y == 0) return false;  // flattened: no area
+    const Vector3 local = transform()->InverseTransformPoint({point.x, point.y, transform()->position().z});
+    return ContainsLocal(Vector2{local.x, local.y} - offset);
+}
+
+bool BoxCollider2D::ContainsLocal(Vector2 p) const {
+    return std::fabs(p.x) <= size.x / 2 && std::fabs(p.y) <= size.y / 2;
+}
+
+// Even-odd crossing test, so concave outlines hold too.
+bool PolygonCollider2D::ContainsLocal(Vector2 p) const {
+    if (points.size() < 3) return false;
+    bool inside = false;
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        const Vector2 a = points[i], b = points[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
 void Collider2D::OnEnable() { Physics2D::Register(this); }
 void Collider2D::OnDisable() { Physics2D::Unregister(this); }
 

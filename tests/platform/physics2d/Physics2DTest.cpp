@@ -233,4 +233,62 @@ TEST_F(Physics2DTest, EdgeAndPolygonGroundsStopABall) {
     }
 }
 
+// OverlapPoint reads the transform as it is now: no step needed after a move.
+TEST_F(Physics2DTest, OverlapPointOfBoxesPolygonsAndCircles) {
+    GameObject* boxObject = GameObject::Create("Box");
+    boxObject->transform()->SetPosition({10, 0, 0});
+    boxObject->transform()->SetRotation(Quaternion::Euler({0, 0, 45}));
+    auto* box = boxObject->AddComponent<BoxCollider2D>();
+    box->size = {2, 2};  // a diamond reaching sqrt(2) along the axes
+
+    GameObject* notchObject = GameObject::Create("Notch");
+    notchObject->transform()->SetPosition({-10, 0, 0});
+    notchObject->transform()->SetLocalScale({2, 2, 1});
+    auto* notch = notchObject->AddComponent<PolygonCollider2D>();
+    // A U open at the top: its notch spans x -0.5..0.5 from y 0 up (x2 in the world).
+    notch->points = {{-1.5f, -1}, {1.5f, -1}, {1.5f, 1}, {0.5f, 1}, {0.5f, 0}, {-0.5f, 0}, {-0.5f, 1}, {-1.5f, 1}};
+
+    GameObject* ballObject = GameObject::Create("Ball");
+    ballObject->transform()->SetPosition({0, 10, 0});
+    ballObject->transform()->SetLocalScale({1, 3, 1});
+    auto* ball = ballObject->AddComponent<CircleCollider2D>();
+    ball->offset = {1, 0};
+
+    struct Case {
+        const char* name;
+        const Collider2D* collider;
+        Vector2 point;
+        bool inside;
+    } cases[] = {
+        {"45 degree box centre", box, {10, 0}, true},
+        {"45 degree box along x past the half size", box, {11.3f, 0}, true},
+        {"45 degree box beyond its corner", box, {11.5f, 0}, false},
+        {"45 degree box an unrotated corner", box, {10.9f, 0.9f}, false},
+        {"concave polygon base", notch, {-10, -1}, true},
+        {"concave polygon in the notch", notch, {-10, 1}, false},
+        {"concave polygon left arm", notch, {-12, 1}, true},
+        {"concave polygon right arm", notch, {-8, 1.5f}, true},
+        {"concave polygon beyond the scaled outline", notch, {-13.2f, 0}, false},
+        {"circle offset centre", ball, {1, 10}, true},
+        {"circle radius scaled by the larger axis", ball, {2.4f, 10}, true},
+        {"circle beyond the scaled radius", ball, {1, 11.6f}, false},
+        {"circle transform origin is outside", ball, {-0.6f, 10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.collider->OverlapPoint(c.point), c.inside);
+    }
+
+    boxObject->transform()->SetPosition({20, 0, 0});
+    EXPECT_FALSE(box->OverlapPoint({10, 0}));
+    EXPECT_TRUE(box->OverlapPoint({20, 0}));
+    box->SetEnabled(false);
+    EXPECT_FALSE(box->OverlapPoint({20, 0}));
+    notchObject->transform()->SetLocalScale({0, 0, 1});
+    EXPECT_FALSE(notch->OverlapPoint({-10, 0}));
+    notch->points = {{0, 0}, {1, 0}};
+    notchObject->transform()->SetLocalScale({1, 1, 1});
+    EXPECT_FALSE(notch->OverlapPoint({-9.5f, 0}));
+}
+
 }  // namespace
