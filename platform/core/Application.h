@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 
 namespace Engine {
@@ -136,9 +137,12 @@ public:
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
-    // Injected presses and releases; they show as edges in the next frame's input step.
+    // The pointer in screen pixels from the bottom-left.
+    static Vector2 mousePosition();
+    // Injected presses, releases and pointer positions; they show in the next frame's input step.
     static void InjectKey(KeyCode k, bool down);
     static void InjectMouseButton(int button, bool down);
+    static void InjectMousePosition(Vector2 screenPoint);
     // The frame's input step: queued changes become this frame's edges.
     static void BeginFrame();
     // Forgets held keys, edges and queued changes.

@@ -1,4 +1,5 @@
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@ struct InputState {
     std::mutex mutex;
     std::vector<std::pair<int, bool>> queued;  // key codes; mouse buttons as -1 - button
     std::set<int> held, down, up;
+    std::optional<Vector2> queuedPosition;
+    Vector2 position;
 };
 
 InputState& State() {
@@ -43,6 +46,16 @@ bool Input::GetMouseButtonUp(int b) { return In(State().up, MouseCode(b)); }
 void Input::InjectKey(KeyCode k, bool isDown) { Queue(static_cast<int>(k), isDown); }
 void Input::InjectMouseButton(int b, bool isDown) { Queue(MouseCode(b), isDown); }
 
+Vector2 Input::mousePosition() {
+    std::lock_guard lock(State().mutex);
+    return State().position;
+}
+
+void Input::InjectMousePosition(Vector2 p) {
+    std::lock_guard lock(State().mutex);
+    State().queuedPosition = p;
+}
+
 void Input::BeginFrame() {
     InputState& s = State();
     std::lock_guard lock(s.mutex);
@@ -56,6 +69,8 @@ void Input::BeginFrame() {
         }
     }
     s.queued.clear();
+    if (s.queuedPosition) s.position = *s.queuedPosition;
+    s.queuedPosition.reset();
 }
 
 void Input::Reset() {
@@ -65,6 +80,8 @@ void Input::Reset() {
     s.held.clear();
     s.down.clear();
     s.up.clear();
+    s.queuedPosition.reset();
+    s.position = {};
 }
 
 }  // namespace Engine

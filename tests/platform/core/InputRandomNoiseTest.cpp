@@ -70,6 +70,20 @@ TEST_F(CoreHelpersTest, InjectedKeysAndButtonsShowAsEdgesInTheNextFrameOnly) {
     EXPECT_FALSE(Input::GetKey(KeyCode::S));
 }
 
+TEST_F(CoreHelpersTest, AnInjectedPointerPositionHoldsFromTheNextFrameUntilTheNextOne) {
+    Input::InjectMousePosition({40, 30});
+    Input::InjectMousePosition({120, 60});  // the last one of the frame wins
+    EXPECT_EQ(Input::mousePosition(), Vector2(0, 0));
+    RunFrames(1);
+    EXPECT_EQ(Input::mousePosition(), Vector2(120, 60));
+    RunFrames(2);
+    EXPECT_EQ(Input::mousePosition(), Vector2(120, 60));
+    Input::InjectMousePosition({5, 5});
+    Restart();
+    RunFrames(1);
+    EXPECT_EQ(Input::mousePosition(), Vector2(0, 0));
+}
+
 TEST_F(CoreHelpersTest, InvokeCallsTheMethodAfterTheDelayEvenOnceTheObjectIsInactive) {
     auto* c = GameObject::Create("Panel")->AddComponent<Closer>();
     c->Invoke("CloseThis", 0.2f);
