@@ -71,6 +71,24 @@ void RegisterUIExtensionTypes() {
     });
 }
 
+namespace {
+
+template <class T>
+std::vector<T*> Raw(const std::vector<Ref<T>>& v) {
+    std::vector<T*> out;
+    for (const auto& r : v) out.push_back(r.get());
+    return out;
+}
+
+template <class T>
+std::vector<Ref<T>> Refs(const std::vector<T*>& v) {
+    std::vector<Ref<T>> out;
+    for (T* p : v) out.emplace_back(p);
+    return out;
+}
+
+}  // namespace
+
 void PublishUIExtension(L::LuaState& lua) {
     L::Class<TextSpacing>(lua, "TextSpacing").Base<MonoBehaviour>().Field("_textSpacing", &TextSpacing::_textSpacing);
     L::Class<ShapeImage>(lua, "ShapeImage")
@@ -110,9 +128,17 @@ void PublishUIExtension(L::LuaState& lua) {
         .Field("tree", &RedDotInfo::tree)
         .Field("parent", &RedDotInfo::parent)
         .Field("node", &RedDotInfo::node);
-    L::Class<ToggleActive>(lua, "ToggleActive").Base<MonoBehaviour>().Method("OnToggleValueChanged", &ToggleActive::OnToggleValueChanged);
+    L::Class<ToggleActive>(lua, "ToggleActive")
+        .Base<MonoBehaviour>()
+        .Property("activeWhenSelectedGos", [](const ToggleActive& t) { return Raw(t.activeWhenSelectedGos); },
+                  [](ToggleActive& t, std::vector<GameObject*> v) { t.activeWhenSelectedGos = Refs(v); })
+        .Property("inactiveWhenSelectedGos", [](const ToggleActive& t) { return Raw(t.inactiveWhenSelectedGos); },
+                  [](ToggleActive& t, std::vector<GameObject*> v) { t.inactiveWhenSelectedGos = Refs(v); })
+        .Method("OnToggleValueChanged", &ToggleActive::OnToggleValueChanged);
     L::Class<ToggleColors>(lua, "ToggleColors")
         .Base<MonoBehaviour>()
+        .Property("targets", [](const ToggleColors& t) { return Raw(t.targets); },
+                  [](ToggleColors& t, std::vector<Graphic*> v) { t.targets = Refs(v); })
         .Field("selectedColor", &ToggleColors::selectedColor)
         .Field("unselectedColor", &ToggleColors::unselectedColor)
         .Method("OnToggleValueChanged", &ToggleColors::OnToggleValueChanged);
