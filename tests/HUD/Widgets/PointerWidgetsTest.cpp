@@ -315,4 +315,30 @@ TEST_F(PointerWidgetsTest, TransformUtilCornersBoundsAndScreenRect) {
     EXPECT_EQ(Eval<int>("return #Host.TransformUtil.GetWorldCorners(rt)"), 4);
 }
 
+TEST_F(PointerWidgetsTest, ScriptsBuildAndConfigureTheWidgets) {
+    Lua().SetGlobal("parent", canvas->transform());
+    Run(R"(
+        local go = Host.Engine.GameObject("scripted")
+        go:AddComponent("Engine.RectTransform"):SetParent(parent, false)
+        go:AddComponent("Engine.UI.Image")
+        sb = go:AddComponent("SoundButton")
+        clicks = 0
+        sb.pressThrough = true
+        sb.soundName = ""
+        c = go:AddComponent("Clickable")
+        c.usePress = true
+        c.pressTime = 0.25
+        pass = go:AddComponent("PassThroughPointer")
+        pass.horizontalThresold = 40
+        sb:OnPointerClick(nil)   -- no sound manager, no name: nothing, no error
+    )");
+    auto* c = Eval<Clickable*>("return c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->usePress);
+    EXPECT_FLOAT_EQ(c->pressTime, 0.25f);
+    EXPECT_EQ(Eval<int>("return pass.horizontalThresold"), 40);
+    EXPECT_TRUE(Eval<bool>("return sb.pressThrough and sb.soundName == '' and sb.isPlaySound"));
+    EXPECT_EQ(Eval<std::string>("return getmetatable(sb).__name"), "SoundButton");
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 #include "platform/core/Gizmos.h"
 #include "platform/core/World.h"
 #include "platform/shell/MessageRouter.h"
+#include "platform/skeleton/SkeletonDataAsset.h"
+#include "platform/skeleton/SkeletonGraphic.h"
 #include "platform/shell/StubShell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RichTextInputField.h"
@@ -249,6 +251,44 @@ TEST_F(UIExtensionTest, ChildrenBoundsSkipInactiveObjectsUnlessAsked) {
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::AutoRotation);
     EXPECT_FALSE(Screen::autorotateToPortrait());
     EXPECT_TRUE(Screen::autorotateToLandscapeRight());
+}
+
+TEST_F(UIExtensionTest, SkeletonCompletesReachEveryRegisteredScript) {
+    TextAsset skel{"one.skel", R"({"format":"tarvik-skel 1","bones":[{"name":"root"}],
+        "slots":[{"name":"body","bone":"root","attachment":"body"}],
+        "skins":{"default":{"body":{"body":{"region":"dot","width":4,"height":4}}}},
+        "animations":{"turn":{"bones":{"root":{"rotate":[[0,0],[0.5,90]]}}}}})"};
+    TextAsset atlasText{"one.atlas", "page one.png 1 1\nregion dot 0 0 1 1\n"};
+    AtlasAsset atlas;
+    atlas.atlasFile = &atlasText;
+    SkeletonDataAsset data;
+    data.skeletonJSON = &skel;
+    data.atlasAssets.emplace_back(&atlas);
+    auto* sg = Box<SkeletonGraphic>("hero", 0, 0, 10, 10);
+    sg->skeletonDataAsset = &data;
+    Lua().SetGlobal("sg", sg);
+    LogCapture log;
+    Run(R"(
+        local X = Host.UIComponentExtension
+        a = {name = "a"} b = {name = "b"}
+        function a.done(self, entry) log[#log + 1] = self.name .. ":" .. entry.name end
+        function b.done(self, entry) log[#log + 1] = self.name .. ":" .. entry.name end
+        X.RemoveComplete(sg, a, a.done)   -- nothing registered: silent
+        X.AddComplete(sg, a, a.done)
+        X.AddComplete(sg, a, a.done)
+        X.AddComplete(sg, b, b.done)
+    )");
+    EXPECT_EQ(log.Count(LogType::Error), 0u);
+    ASSERT_NE(sg->state(), nullptr);
+    sg->state()->SetAnimation(0, "turn", false);
+    RunFrames(12, 0.05);
+    EXPECT_EQ(Log(), "a:turn b:turn");
+    Run("Host.UIComponentExtension.RemoveComplete(sg, a, a.done) log = {}");
+    sg->state()->SetAnimation(0, "turn", false);
+    RunFrames(12, 0.05);
+    EXPECT_EQ(Log(), "b:turn");
+    Run("Host.UIComponentExtension.AddComplete(sg, nil, a.done)");
+    EXPECT_TRUE(log.Contains("AddComplete参数不能为空", LogType::Error));
 }
 
 }  // namespace
