@@ -13,6 +13,8 @@
 #include "HUD/Common/UIExtension/UIInputfieldHider.h"
 #include "HUD/Common/UIExtension/UITool.h"
 #include "WidgetsFixture.h"
+#include "platform/anim/Animation.h"
+#include "platform/anim/AnimationClip.h"
 #include "platform/anim/TweenAnimation.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Gizmos.h"
@@ -76,6 +78,15 @@ TEST_F(UIExtensionTest, TweenEditsFromScripts) {
     Run("tw:ChangeEndValue({x = 200, y = 0, z = 0, w = 0}, true)");  // on from here to 200
     RunFrames(10, 0.1);
     EXPECT_NEAR(go->transform()->localPosition().x, 200, 1);
+
+    // A legacy animation's clip state by name; none for an empty or unknown name.
+    auto* anim = go->AddComponent<Animation>();
+    AnimationClip clip("wave");
+    clip.SetLength(2);
+    anim->AddClip(&clip, "wave");
+    Lua().SetGlobal("anim", anim);
+    EXPECT_FLOAT_EQ(Eval<float>("return anim:GetAnimationState('wave').length"), 2);
+    EXPECT_TRUE(Eval<bool>("return anim:GetAnimationState('') == nil and anim:GetAnimationState('none') == nil"));
 }
 
 TEST_F(UIExtensionTest, ToggleCompanionsApplyAtOnceAndFollowTheToggle) {
