@@ -21,6 +21,7 @@
 #include "HUD/Common/Utils/ScriptUtilsLua.h"
 #include "HUD/Components/ComponentsLua.h"
 #include "HUD/Common/UI/ListsLua.h"
+#include "HUD/Common/UI/PointerWidgetsLua.h"
 #include "HUD/UI/ConsoleLua.h"
 #include "HUD/UI/WidgetsRenderLua.h"
 #include "HUD/Components/EffectComponentsLua.h"
@@ -70,6 +71,7 @@ void RegisterSystem() {
     RegisterConsoleTypes();
     Tarvik::RegisterRenderEffectTypes();
     RegisterUIExtensionTypes();
+    RegisterPointerWidgetTypes();
     RegisterEffectComponentTypes();
     RegisterWidgetComponentTypes();
     RegisterDelayEffectTypes();
@@ -105,6 +107,7 @@ void RegisterSystem() {
     EasyLuaGlobal::AddPublisher(PublishLists);
     EasyLuaGlobal::AddPublisher(PublishConsole);
     EasyLuaGlobal::AddPublisher(Tarvik::PublishRenderEffects);
+    EasyLuaGlobal::AddPublisher(PublishPointerWidgets);
     EasyLuaGlobal::AddPublisher(PublishUIExtension);
     EasyLuaGlobal::AddPublisher(PublishEffectComponents);
     EasyLuaGlobal::AddPublisher(PublishWidgetComponents);

@@ -185,6 +185,9 @@ std::string ToString(Vector4 v) { return Fmt("(%.2f, %.2f, %.2f, %.2f)", v.x, v.
 std::string ToString(Quaternion q) { return Fmt("(%.5f, %.5f, %.5f, %.5f)", q.x, q.y, q.z, q.w); }
 std::string ToString(Color c) { return Fmt("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a); }
 std::string ToString(Rect r) { return Fmt("(x:%.2f, y:%.2f, width:%.2f, height:%.2f)", r.x, r.y, r.width, r.height); }
+std::string ToString(const Bounds& b) {
+    return "Center: " + ToString(b.center) + ", Extents: " + ToString(b.extents);
+}
 
 }  // namespace Engine
 

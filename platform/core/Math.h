@@ -116,6 +116,27 @@ struct Rect {
     }
 };
 
+// An axis-aligned box: centre and half-size.
+struct Bounds {
+    Vector3 center, extents;
+    constexpr Bounds() = default;
+    constexpr Bounds(Vector3 c, Vector3 size) : center(c), extents(size * 0.5f) {}
+    constexpr bool operator==(const Bounds&) const = default;
+    constexpr Vector3 size() const { return extents * 2; }
+    constexpr Vector3 min() const { return center - extents; }
+    constexpr Vector3 max() const { return center + extents; }
+    void SetMinMax(Vector3 lo, Vector3 hi) {
+        extents = (hi - lo) * 0.5f;
+        center = lo + extents;
+    }
+    // Grows to hold p.
+    void Encapsulate(Vector3 p) {
+        const Vector3 lo = min(), hi = max();
+        SetMinMax({std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)},
+                  {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)});
+    }
+};
+
 struct Matrix4x4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // column-major: m[col*4+row]
     float& At(int row, int col) { return m[col * 4 + row]; }
@@ -148,5 +169,6 @@ std::string ToString(Vector4 v);
 std::string ToString(Quaternion q);
 std::string ToString(Color c);
 std::string ToString(Rect r);
+std::string ToString(const Bounds& b);
 
 }  // namespace Engine

@@ -90,6 +90,15 @@ void RegisterValueTypes(LuaState& state) {
         .MetaMethod("__eq", [](Rect a, Rect b) { return a == b; })
         .MetaMethod("__eq", &Unequal)
         .MetaMethod("__tostring", [](Rect a) { return ToString(a); });
+
+    Class<Bounds> b(state, "Engine.Bounds");
+    b.Ctor<>().Ctor<Vector3, Vector3>()
+        .Field("center", &Bounds::center).Field("extents", &Bounds::extents)
+        .Property("size", &Bounds::size).Property("min", &Bounds::min).Property("max", &Bounds::max)
+        .Method("SetMinMax", &Bounds::SetMinMax).Method("Encapsulate", &Bounds::Encapsulate)
+        .MetaMethod("__eq", [](const Bounds& x, const Bounds& y) { return x == y; })
+        .MetaMethod("__eq", &Unequal)
+        .MetaMethod("__tostring", [](const Bounds& a) { return ToString(a); });
 }
 
 }  // namespace Engine::Lua::detail

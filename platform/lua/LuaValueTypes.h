@@ -1,5 +1,5 @@
 #pragma once
-// Engine value types in Lua: Host.Engine.Vector2/Vector3/Vector4/Quaternion/Color/Rect are userdata
+// Engine value types in Lua: Host.Engine.Vector2/Vector3/Vector4/Quaternion/Color/Rect/Bounds are userdata
 // holding a copy, with fields, operators and the engine's helpers. Host functions taking them also
 // accept tables ({x=1, y=2} or {1, 2}).
 #include "platform/core/Math.h"
@@ -13,6 +13,7 @@ template <> struct IsValueType<Vector4> : std::true_type {};
 template <> struct IsValueType<Quaternion> : std::true_type {};
 template <> struct IsValueType<Color> : std::true_type {};
 template <> struct IsValueType<Rect> : std::true_type {};
+template <> struct IsValueType<Bounds> : std::true_type {};
 
 namespace detail {
 

@@ -6,7 +6,7 @@
 namespace Engine {
 
 bool Button::Press() {
-    if (!isActiveAndEnabled() || !mInteractable) return false;
+    if (!isActiveAndEnabled() || !interactable()) return false;
     EventSystem::current().SetSelectedGameObject(gameObject());
     onClick.Invoke();
     return true;

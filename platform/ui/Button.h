@@ -2,15 +2,12 @@
 // A pressable button: its click event runs the calls bound in the template, then runtime listeners.
 #include "platform/core/Component.h"
 #include "platform/core/PersistentEvent.h"
-#include "platform/ui/PointerEventData.h"
+#include "platform/ui/Selectable.h"
 
 namespace Engine {
 
-class Button : public MonoBehaviour, public IPointerClickHandler {
+class Button : public Selectable, public IPointerClickHandler {
 public:
-    bool interactable() const { return mInteractable; }
-    void SetInteractable(bool v) { mInteractable = v; }
-
     // A press (the shell's touch or a test): selects the button's object and raises onClick, only while the
     // button is active, enabled and interactable. True when it raised the event.
     bool Press();
@@ -18,10 +15,6 @@ public:
     void OnPointerClick(PointerEventData& e) override;
 
     PersistentEvent<> onClick;
-
-private:
-    friend void RegisterUITypes();
-    bool mInteractable = true;
 };
 
 }  // namespace Engine

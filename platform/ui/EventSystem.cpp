@@ -25,6 +25,23 @@ void EventSystem::Sync() {
     mSelected.reset();
 }
 
+GameObject* BaseEventData::selectedObject() const { return EventSystem::current().currentSelectedGameObject(); }
+
+void EventSystem::SetSelectedGameObject(GameObject* go) {
+    if (mSelecting || go == mSelected.get()) return;
+    mSelecting = true;  // handlers that select again are ignored
+    BaseEventData e;
+    ExecuteEvents::Execute<IDeselectHandler>(mSelected.get(), [&](IDeselectHandler& h) { h.OnDeselect(e); });
+    mSelected = Ref<GameObject>(go);
+    ExecuteEvents::Execute<ISelectHandler>(go, [&](ISelectHandler& h) { h.OnSelect(e); });
+    mSelecting = false;
+}
+
+void EventSystem::Cancel() {
+    BaseEventData e;
+    ExecuteEvents::Execute<ICancelHandler>(mSelected.get(), [&](ICancelHandler& h) { h.OnCancel(e); });
+}
+
 void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& out) {
     out.clear();
     for (GraphicRaycaster* r : GraphicRaycaster::all())
@@ -94,7 +111,7 @@ void EventSystem::PointerDown(Vector2 p) {
     if (!pressed) pressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(hit);
     mPointer.pointerPress = Ref<GameObject>(pressed);
     mPointer.pointerDrag = Ref<GameObject>(ExecuteEvents::GetEventHandler<IDragHandler>(hit));
-    if (pressed != mSelected.get()) mSelected = Ref<GameObject>(pressed ? pressed : nullptr);
+    SetSelectedGameObject(pressed);
 }
 
 void EventSystem::PointerUp(Vector2 p) {

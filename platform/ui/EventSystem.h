@@ -13,7 +13,10 @@ public:
     // The one event system of the run.
     static EventSystem& current();
     GameObject* currentSelectedGameObject() const { return mSelected.get(); }
-    void SetSelectedGameObject(GameObject* go) { mSelected = Ref<GameObject>(go); }
+    // Deselects the old object (its deselect handlers run), then selects the new one.
+    void SetSelectedGameObject(GameObject* go);
+    // Sends a cancel to the selected object.
+    void Cancel();
 
     // Hits at a screen point (pixels from the bottom-left), the front one first.
     void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);
@@ -38,6 +41,7 @@ private:
     Ref<GameObject> mSelected;
     PointerEventData mPointer;
     bool mDown = false;
+    bool mSelecting = false;
     unsigned long long mWorld = 0;
 };
 

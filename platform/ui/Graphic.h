@@ -22,6 +22,12 @@ public:
     }
     bool raycastTarget() const { return mRaycastTarget; }
     void SetRaycastTarget(bool v) { mRaycastTarget = v; }
+    // Fades the draw tint (the CanvasRenderer colour, which multiplies the mesh colours) to `target` over
+    // `duration` seconds (0, or an inactive object: at once); `useAlpha` / `useRGB` pick the channels.
+    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
+    void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+    // The draw tint now (white without a CanvasRenderer).
+    Color drawTint() const;
     // The object's rect transform (null when the object has a plain transform).
     RectTransform* rectTransform() const;
 
@@ -54,6 +60,9 @@ public:
 
 protected:
     friend void RegisterUITypes();
+    Routine Fade(Color from, Color to, float duration, bool unscaled);
+    void SetDrawTint(Color c);
+    Coroutine mFade;
     Color mColor{1, 1, 1, 1};
     Ref<Material> mMaterial;
     bool mRaycastTarget = true;

@@ -40,6 +40,17 @@ struct Collector {
     int depth = 0;
     std::vector<std::pair<int, Graphic*>> hits;
 
+    // Every enabled raycast filter on the object lets the point through.
+    bool Filtered(const Transform& t) const {
+        for (const auto& c : t.gameObject()->Components()) {
+            auto* f = dynamic_cast<ICanvasRaycastFilter*>(c.get());
+            if (!f) continue;
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->isActiveAndEnabled()) continue;
+            if (!f->IsRaycastLocationValid(point, cam)) return false;
+        }
+        return true;
+    }
+
     void Walk(Transform* t) {
         if (!t->gameObject()->activeInHierarchy()) return;
         if (t != unit->transform())
@@ -50,7 +61,8 @@ struct Collector {
         if (auto* m = t->GetComponent<RectMask2D>(); m && m->isActiveAndEnabled() && !Contains(*t, point, cam)) return;
         if (auto* g = t->GetComponent<Graphic>(); g && g->isActiveAndEnabled()) {
             ++depth;
-            if (g->raycastTarget() && CanvasGroup::BlocksRaycasts(t) && Contains(*t, point, cam)) hits.emplace_back(depth, g);
+            if (g->raycastTarget() && CanvasGroup::BlocksRaycasts(t) && Contains(*t, point, cam) && Filtered(*t))
+                hits.emplace_back(depth, g);
         }
         for (Transform* child : t->Children()) Walk(child);
     }

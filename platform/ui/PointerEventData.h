@@ -6,6 +6,7 @@
 namespace Engine {
 
 class GraphicRaycaster;
+class Camera;
 
 struct RaycastResult {
     Ref<GameObject> gameObject;
@@ -17,7 +18,14 @@ struct RaycastResult {
     bool isValid() const { return gameObject.get() != nullptr; }
 };
 
-class PointerEventData {
+// What every event carries.
+class BaseEventData {
+public:
+    virtual ~BaseEventData() = default;
+    GameObject* selectedObject() const;
+};
+
+class PointerEventData : public BaseEventData {
 public:
     int pointerId = 0;
     Vector2 position, pressPosition, delta;
@@ -63,6 +71,27 @@ public:
 class IEndDragHandler : public virtual IEventSystemHandler {
 public:
     virtual void OnEndDrag(PointerEventData& e) = 0;
+};
+
+class ISelectHandler : public virtual IEventSystemHandler {
+public:
+    virtual void OnSelect(BaseEventData& e) = 0;
+};
+class IDeselectHandler : public virtual IEventSystemHandler {
+public:
+    virtual void OnDeselect(BaseEventData& e) = 0;
+};
+// The user dismissed what the selected object shows (back key, a tap outside).
+class ICancelHandler : public virtual IEventSystemHandler {
+public:
+    virtual void OnCancel(BaseEventData& e) = 0;
+};
+
+// A component beside a graphic that narrows where the graphic takes pointer hits.
+class ICanvasRaycastFilter {
+public:
+    virtual ~ICanvasRaycastFilter() = default;
+    virtual bool IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera) = 0;
 };
 
 // Calls handlers of an interface on an object's enabled components.

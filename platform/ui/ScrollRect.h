@@ -36,10 +36,21 @@ public:
     void SetVelocity(Vector2 v) { mVelocity = v; }
     void StopMovement() { mVelocity = {}; }
 
+    // Where the viewport sits over the content, 0..1 per axis (0: left / bottom edge); 0 on an axis where the
+    // content fits. Setting it moves the content and raises onValueChanged.
+    Vector2 normalizedPosition() const;
+    void SetNormalizedPosition(Vector2 v);
+    float horizontalNormalizedPosition() const { return normalizedPosition().x; }
+    void SetHorizontalNormalizedPosition(float v) { SetNormalizedPosition({v, normalizedPosition().y}); }
+    float verticalNormalizedPosition() const { return normalizedPosition().y; }
+    void SetVerticalNormalizedPosition(float v) { SetNormalizedPosition({normalizedPosition().x, v}); }
+
     PersistentEvent<Vector2> onValueChanged;
 
 private:
     friend void RegisterUITypes();
+    // The viewport's rect and the content's bounds, both in the viewport's space.
+    bool Bounds(Rect& view, Rect& content) const;
     Ref<RectTransform> mContent;
     Ref<RectTransform> mViewport;
     bool mHorizontal = true;

@@ -17,6 +17,10 @@
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/RichTextDropdown.h"
+#include "platform/ui/RichTextInputField.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace Engine {
 
@@ -138,10 +142,48 @@ void PublishUI(Lua::LuaState& lua) {
         .Static("ForceRebuildLayoutImmediate", &LayoutRebuilder::ForceRebuildLayoutImmediate)
         .Static("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild);
     L::Class<RtlRichTextLabel>(lua, "Engine.UI.RtlRichTextLabel").Base<RichTextLabel>();
-    L::Class<Button>(lua, "Engine.UI.Button")
+    L::Class<Selectable>(lua, "Engine.UI.Selectable")
         .Base<MonoBehaviour>()
+        .Property("interactable", &Selectable::interactable, &Selectable::SetInteractable)
+        .Property("targetGraphic", &Selectable::targetGraphic, &Selectable::SetTargetGraphic)
+        .Method("Select", &Selectable::Select);
+    L::Class<Button>(lua, "Engine.UI.Button")
+        .Base<Selectable>()
         .Property("interactable", &Button::interactable, &Button::SetInteractable)
         .Method("Press", &Button::Press);
+    L::Class<Toggle>(lua, "Engine.UI.Toggle")
+        .Base<Selectable>()
+        .Property("isOn", &Toggle::isOn, [](Toggle& t, bool v) { t.SetIsOn(v); })
+        .Property("group", &Toggle::group, &Toggle::SetGroup)
+        .Property("graphic", &Toggle::graphic, &Toggle::SetGraphic)
+        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
+    L::Class<ToggleGroup>(lua, "Engine.UI.ToggleGroup")
+        .Base<MonoBehaviour>()
+        .Property("allowSwitchOff", &ToggleGroup::allowSwitchOff, &ToggleGroup::SetAllowSwitchOff)
+        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
+        .Method("SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); });
+    L::Class<ScrollRect>(lua, "Engine.UI.ScrollRect")
+        .Base<MonoBehaviour>()
+        .Property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::SetNormalizedPosition)
+        .Property("horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition,
+                  &ScrollRect::SetHorizontalNormalizedPosition)
+        .Property("verticalNormalizedPosition", &ScrollRect::verticalNormalizedPosition,
+                  &ScrollRect::SetVerticalNormalizedPosition)
+        .Method("StopMovement", &ScrollRect::StopMovement);
+    L::Class<RichTextDropdown>(lua, "Engine.UI.RichTextDropdown")
+        .Base<Selectable>()
+        .Property("value", &RichTextDropdown::value, [](RichTextDropdown& d, int v) { d.SetValue(v); })
+        .Property("IsExpanded", &RichTextDropdown::IsExpanded)
+        .Method("Show", &RichTextDropdown::Show)
+        .Method("Hide", &RichTextDropdown::Hide)
+        .Method("RefreshShownValue", &RichTextDropdown::RefreshShownValue);
+    L::Class<RichTextInputField>(lua, "Engine.UI.RichTextInputField")
+        .Base<Selectable>()
+        .Property("text", [](const RichTextInputField& f) { return f.text(); },
+                  [](RichTextInputField& f, std::string v) { f.SetText(std::move(v)); })
+        .Property("isFocused", &RichTextInputField::isFocused)
+        .Method("ActivateInputField", &RichTextInputField::ActivateInputField)
+        .Method("DeactivateInputField", &RichTextInputField::DeactivateInputField);
     L::Class<Slider>(lua, "Engine.UI.Slider")
         .Base<MonoBehaviour>()
         .Property("value", &Slider::value, &Slider::SetValue);

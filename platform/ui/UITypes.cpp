@@ -21,6 +21,9 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/RichTextDropdown.h"
+#include "platform/ui/RichTextInputField.h"
 
 namespace Engine {
 
@@ -201,10 +204,32 @@ void RegisterUITypes() {
             .Field("onValueChanged", &Scrollbar::onValueChanged)
             .Method("SetValue", &Scrollbar::SetValue);
         bool (Button::*press)() = &Button::Press;
-        TypeInfo::Register<Button, MonoBehaviour>("Engine.UI.Button")
-            .Field("interactable", &Button::mInteractable)
+        TypeInfo::Register<Selectable, MonoBehaviour>("Engine.UI.Selectable")
+            .Field("interactable", &Selectable::mInteractable)
+            .Field("targetGraphic", &Selectable::mTargetGraphic);
+        TypeInfo::Register<Button, Selectable>("Engine.UI.Button")
             .Field("onClick", &Button::onClick)
             .Method("Press", press);
+        TypeInfo::Register<ToggleGroup, MonoBehaviour>("Engine.UI.ToggleGroup")
+            .Field("allowSwitchOff", &ToggleGroup::mAllowSwitchOff);
+        TypeInfo::Register<Toggle, Selectable>("Engine.UI.Toggle")
+            .Field("isOn", &Toggle::mIsOn)
+            .Field("group", &Toggle::mGroup)
+            .Field("graphic", &Toggle::mGraphic)
+            .Field("onValueChanged", &Toggle::onValueChanged);
+        TypeInfo::Register<RichTextDropdown, Selectable>("Engine.UI.RichTextDropdown")
+            .Field("options", &RichTextDropdown::options)
+            .Field("value", &RichTextDropdown::mValue)
+            .Field("captionText", &RichTextDropdown::mCaptionText)
+            .Field("template", &RichTextDropdown::mTemplate)
+            .Field("onValueChanged", &RichTextDropdown::onValueChanged);
+        TypeInfo::Register<RichTextInputField, Selectable>("Engine.UI.RichTextInputField")
+            .Field("text", &RichTextInputField::mText)
+            .Field("textComponent", &RichTextInputField::mTextComponent)
+            .Field("onValueChanged", &RichTextInputField::onValueChanged)
+            .Field("onEndEdit", &RichTextInputField::onEndEdit)
+            .Field("onSelect", &RichTextInputField::onSelect)
+            .Field("onDeselect", &RichTextInputField::onDeselect);
 
     });
 }

@@ -7,6 +7,9 @@
 #include "BaseFrame/FileSystem/ContentFixture.h"
 #include "HUD/Common/SoundManager/SoundManager.h"
 #include "HUD/Common/SoundManager/SoundManagerLua.h"
+#include "HUD/Common/UI/ButtonSound.h"
+#include "HUD/Common/UI/SoundButton.h"
+#include "HUD/Common/UI/SoundToggle.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SoundPackage.h"
 #include "platform/core/Debug.h"
@@ -290,6 +293,41 @@ TEST_F(SoundManagerTest, DestroyingTheManagerLosesPendingRequests) {
     EXPECT_TRUE(Lua().Eval<bool>("return Host.Tarvik.SingletonObject_SoundManager.Instance == nil", "test"));
     world->RunFrames(30);
     EXPECT_EQ(Peak(Out(0, audio->Now())), 0.f);
+}
+
+// The click-sound widgets play "Default_Button_M" through the manager, also when the button is not interactable.
+TEST_F(SoundManagerTest, ClickSoundWidgetsPlayTheirSoundOrNothing) {
+    Prepare();
+    Manager();
+    ASSERT_TRUE(Pump([&] { return LoadDone(); }));
+    world->RunFrames(5);
+    auto* button = Engine::GameObject::Create("button")->AddComponent<SoundButton>();
+    button->SetInteractable(false);
+    auto* plain = Engine::GameObject::Create("plain")->AddComponent<Engine::Button>();
+    plain->gameObject()->AddComponent<ButtonSound>();
+    auto* toggle = Engine::GameObject::Create("toggle")->AddComponent<SoundToggle>();
+    Engine::GameObject::Create("no button")->AddComponent<ButtonSound>()->OnClick();  // nothing to hook, still safe
+    Engine::PointerEventData e;
+    struct Case {
+        const char* name;
+        std::function<void()> click;
+        bool heard;
+    } cases[] = {
+        {"not interactable sound button", [&] { button->OnPointerClick(e); }, true},
+        {"empty name", [&] { button->soundName = ""; button->OnPointerClick(e); }, false},
+        {"sound off", [&] { button->soundName = "Default_Button_M"; button->isPlaySound = false; button->OnPointerClick(e); }, false},
+        {"button sound", [&] { plain->Press(); }, true},
+        {"sound toggle", [&] { toggle->OnPointerClick(e); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->RunFrames(10);  // the last click is over
+        ASSERT_EQ(Peak(Last(800)), 0.f);
+        c.click();
+        world->RunFrames(2);
+        EXPECT_EQ(Peak(Last(1600)) > 0.05f, c.heard);
+    }
+    EXPECT_TRUE(toggle->isOn());
 }
 
 }  // namespace

@@ -274,7 +274,9 @@ std::vector<LuaRef> Values(const std::optional<LuaTable>& t) {
 }
 
 void PublishChat(LuaState& lua) {
+    Class<BaseEventData>(lua, "Engine.UI.BaseEventData").Property("selectedObject", &BaseEventData::selectedObject);
     Class<PointerEventData>(lua, "Engine.UI.PointerEventData")
+        .Base<BaseEventData>()
         .Field("pointerId", &PointerEventData::pointerId)
         .Field("position", &PointerEventData::position)
         .Field("pressPosition", &PointerEventData::pressPosition)
