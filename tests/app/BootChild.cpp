@@ -19,6 +19,8 @@
 #include "platform/core/Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/World.h"
+#include "platform/package/PackageManager.h"
+#include "platform/render/GraphicsDevice.h"
 
 namespace {
 
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const int code = Engine::Application::IsQuitRequested() ? world.app().exitCode : 3;
+    // As the hub ends: transfers still running end while the objects waiting on them are alive, and GPU objects
+    // still held go while the context exists.
+    Engine::Package::PackageManager::Destroy();
     world.Shutdown();
+    Engine::GraphicsDevice::Shutdown();
     return code;
 }

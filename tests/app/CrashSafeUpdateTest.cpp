@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ public:
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             ::setenv("HUB_RESOURCES", resources.c_str(), 0);
+            // Under the sanitizers the leak check at a child's exit crashes its tracer (a driver thread still winding
+            // down); these children test crash safety, and the hub runs check a whole run's leaks.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
