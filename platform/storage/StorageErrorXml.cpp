@@ -2,29 +2,14 @@
 
 #include <cstdint>
 
+#include "platform/core/Utf8.h"
+
 namespace Engine {
 namespace {
 
 constexpr size_t kMaxDepth = 32;
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void AppendXmlChar(std::string& out, std::uint32_t cp) { AppendUtf8(out, cp == 0 ? 0xFFFD : cp); }
 
 // Character data with the five named entities and numeric references decoded; unknown ones stay as written.
 std::string Decode(std::string_view s) {
@@ -62,7 +47,7 @@ std::string Decode(std::string_view s) {
                 }
                 cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
             }
-            if (ok) AppendUtf8(rep, cp);
+            if (ok) AppendXmlChar(rep, cp);
         }
         if (rep.empty()) {
             out += '&';
