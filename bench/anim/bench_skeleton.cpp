@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/skeleton/AnimationState.h"
 #include "platform/skeleton/SkeletonMesh.h"
 
@@ -62,17 +63,19 @@ std::vector<Actor> MakeActors() {
     return actors;
 }
 
+void UpdateAndPose(std::vector<Actor>& actors) {
+    for (Actor& a : actors) {
+        a.state.Update(1.f / 60);
+        a.state.Apply(a.skeleton);
+        a.skeleton.UpdateWorldTransform();
+        BuildSkeletonQuads(a.skeleton, nullptr, Color::white(), a.mesh);
+    }
+    benchmark::ClobberMemory();
+}
+
 void BM_SkeletonsUpdatedAndPosed(benchmark::State& st) {
     std::vector<Actor> actors = MakeActors();
-    for (auto _ : st) {
-        for (Actor& a : actors) {
-            a.state.Update(1.f / 60);
-            a.state.Apply(a.skeleton);
-            a.skeleton.UpdateWorldTransform();
-            BuildSkeletonQuads(a.skeleton, nullptr, Color::white(), a.mesh);
-        }
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : st) UpdateAndPose(actors);
 }
 BENCHMARK(BM_SkeletonsUpdatedAndPosed)->Unit(benchmark::kMicrosecond);
 
@@ -84,5 +87,23 @@ void BM_WorldTransformsOnly(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_WorldTransformsOnly)->Unit(benchmark::kMicrosecond);
+
+// Both rows timed in turn each iteration, so a changing machine load weighs on both alike.
+void BM_PosedAgainstWorldTransforms(benchmark::State& st) {
+    std::vector<Actor> world = MakeActors(), posed = MakeActors();
+    BenchSupport::PairTimes times;
+    for (auto _ : st) {
+        const auto t0 = BenchSupport::Clock::now();
+        for (Actor& a : world) a.skeleton.UpdateWorldTransform();
+        benchmark::ClobberMemory();
+        const auto t1 = BenchSupport::Clock::now();
+        UpdateAndPose(posed);
+        const auto t2 = BenchSupport::Clock::now();
+        times.first += BenchSupport::Seconds(t0, t1);
+        times.second += BenchSupport::Seconds(t1, t2);
+    }
+    times.Report(st, "world_ms", "posed_ms");
+}
+BENCHMARK(BM_PosedAgainstWorldTransforms)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

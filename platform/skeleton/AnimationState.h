@@ -32,8 +32,10 @@ struct TrackEntry {
     // The animation time shown: wrapped when looping, held at the end otherwise.
     float AnimationTime() const;
     bool started = false, ended = false;
-    // While mixing: which timelines of the old entry this one keys too (filled on first use).
-    std::vector<char> sharedWithFrom;
+    // While mixing (filled on first use): the old entry's bone timelines this one does not key, faded to the
+    // setup pose, and whether both key the same bone properties (then mixed in one pass).
+    std::vector<int> fadeFromOnly;
+    bool fadeKnown = false, mixSameBones = false;
 };
 
 class AnimationState {

@@ -375,8 +375,29 @@ void SkeletonData::Prepare(const Atlas* atlas) {
         }
     for (SkeletonClip& clip : animations) {
         clip.eventTimelines.clear();
-        for (size_t i = 0; i < clip.timelines.size(); ++i)
-            if (clip.timelines[i].kind == Timeline::Kind::Event) clip.eventTimelines.push_back(static_cast<int>(i));
+        clip.curves = {};
+        BoneCurves& c = clip.curves;
+        for (size_t i = 0; i < clip.timelines.size(); ++i) {
+            const Timeline& tl = clip.timelines[i];
+            std::vector<BoneCurve>* curves = nullptr;
+            std::vector<float>* keys = nullptr;
+            switch (tl.kind) {
+                case Timeline::Kind::Rotate: curves = &c.rotate, keys = &c.rotateKeys; break;
+                case Timeline::Kind::Translate: curves = &c.translate, keys = &c.translateKeys; break;
+                case Timeline::Kind::Scale: curves = &c.scale, keys = &c.scaleKeys; break;
+                case Timeline::Kind::Event: clip.eventTimelines.push_back(static_cast<int>(i)); break;
+                default: c.slotTimelines.push_back(static_cast<int>(i)); break;
+            }
+            if (!curves) continue;
+            const size_t n = tl.times.size(), per = n ? tl.values.size() / n : 0;
+            curves->push_back({tl.target, static_cast<int>(keys->size()), static_cast<int>(n)});
+            for (size_t k = 0; k < n; ++k) {
+                keys->push_back(tl.times[k]);
+                keys->insert(keys->end(), tl.values.begin() + static_cast<std::ptrdiff_t>(k * per),
+                             tl.values.begin() + static_cast<std::ptrdiff_t>((k + 1) * per));
+            }
+        }
+        c.ready = true;
     }
 }
 

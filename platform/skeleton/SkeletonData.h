@@ -1,6 +1,7 @@
 #pragma once
 // Our skeleton format: the ".skel" JSON (bones, slots, region attachments, events, animations) and the ".atlas"
 // text (pages and regions). Parsing names the first bad item and yields no data. See content/README.md.
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,11 +70,34 @@ struct Timeline {
     std::vector<int> events;         // event indexes by key
 };
 
+// A bone timeline flattened for posing: `count` key rows (time, then its values) from float `first` of its kind's
+// key table.
+struct BoneCurve {
+    int bone = 0;
+    int first = 0, count = 0;
+};
+
+// A clip's bone timelines grouped by kind over flat key rows: rotate (time, angle), translate and scale
+// (time, x, y). Filled by SkeletonData::Prepare; until then (`ready` false) a clip poses timeline by timeline.
+struct BoneCurves {
+    std::vector<BoneCurve> rotate, translate, scale;
+    std::vector<float> rotateKeys, translateKeys, scaleKeys;
+    std::vector<int> slotTimelines;  // indexes of the attachment and colour timelines, in clip order
+    bool ready = false;
+    // The bone values the curves pose at clip time `sampledAt` over the setup bones `sampledFor` (rotate,
+    // translate, scale in curve order), kept for the next skeleton posed there: skeletons sharing a clip and a
+    // time sample it once. Main thread.
+    mutable float sampledAt = std::numeric_limits<float>::quiet_NaN();
+    mutable const BoneData* sampledFor = nullptr;
+    mutable std::vector<float> sampled;
+};
+
 struct SkeletonClip {
     std::string name;
     float duration = 0;
     std::vector<Timeline> timelines;
     std::vector<int> eventTimelines;  // indexes of the event timelines (filled by SkeletonData::Prepare)
+    BoneCurves curves;
 };
 
 class SkeletonData {
@@ -92,8 +116,8 @@ public:
 
     // Null and `error` set on bad input; with an atlas, every region an attachment names must be in it.
     static std::unique_ptr<SkeletonData> Parse(std::string_view json, const Atlas* atlas, std::string* error);
-    // Derives what drawing and playing read every frame (attachment corners and UVs, event timelines); again
-    // after changing attachments.
+    // Derives what drawing and playing read every frame (attachment corners and UVs, event timelines, bone
+    // curves); again after changing attachments or timelines.
     void Prepare(const Atlas* atlas);
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <tuple>
+
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -192,6 +196,124 @@ TEST_F(SkeletonTest, GraphicMeshFromTheRegionsAndMissingData) {
     EXPECT_TRUE(log.Contains("no skeleton text"));
     g2->OnPopulateMesh(vh);
     EXPECT_EQ(vh.currentVertCount(), 0);
+}
+
+// Clips with every key shape (none, one, clamped ends, a long curve), slot timelines, two clips keying the same
+// bone properties (mixed in one pass) and one keying others (the old pose fades out).
+const char* kPoses = R"({"format":"tarvik-skel 1",
+  "bones":[{"name":"root","y":2},{"name":"arm","parent":"root","x":4,"rotation":15},
+           {"name":"leg","parent":"root","x":-3,"scaleX":2},{"name":"tail","parent":"arm","x":5,"rotation":-30}],
+  "slots":[{"name":"body","bone":"arm","attachment":"a"},{"name":"fin","bone":"tail","attachment":"c"}],
+  "skins":{"default":{"body":{"a":{"width":2,"height":3},"b":{"width":4,"height":1}},
+                      "fin":{"c":{"width":1,"height":1}}}},
+  "animations":{
+    "walk":{"bones":{"root":{"rotate":[[0.2,10],[0.6,40],[0.9,-5]],"translate":[]},
+                     "arm":{"translate":[[0,0,0],[1.1,3,-2]]},
+                     "leg":{"scale":[[0,1,1],[0.1,1.2,0.9],[0.2,0.7,1],[0.3,1,1.3],[0.4,1.1,1],[0.5,0.9,0.8],
+                                     [0.6,1,1],[0.7,1.4,1.1],[0.8,1,1],[0.9,0.6,1.2],[1.3,1,1]]},
+                     "tail":{"rotate":[[0.5,25]]}},
+            "slots":{"body":{"color":[[0,1,1,1,1],[1,0.2,0.5,0.9,0.4]],"attachment":[[0.3,"b"],[0.8,"a"]]}}},
+    "run":{"bones":{"root":{"rotate":[[0,-20],[0.7,35]],"translate":[[0,1,1],[0.4,-1,2]]},
+                    "arm":{"translate":[[0.1,2,2],[0.5,-3,0],[0.8,1,1]]},
+                    "leg":{"scale":[[0,1.5,0.5],[1,0.5,1.5]]},
+                    "tail":{"rotate":[[0,0],[0.25,70],[0.5,0]]}},
+           "slots":{"fin":{"color":[[0,1,0,0,1],[0.6,0,0,1,0.5]]}}},
+    "wave":{"bones":{"tail":{"rotate":[[0,0],[0.3,-60],[0.6,0]]},"leg":{"translate":[[0,0,0],[0.6,0,4]]}}}}})";
+
+// Bones and slots exactly (bit for bit), with the frame that differed.
+void ExpectSamePose(const Skeleton& got, const Skeleton& want, const std::string& where) {
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    for (size_t i = 0; i < want.bones().size(); ++i) {
+        const Bone &g = got.bones()[i], &w = want.bones()[i];
+        const float gv[] = {g.x, g.y, g.rotation, g.scaleX, g.scaleY};
+        const float wv[] = {w.x, w.y, w.rotation, w.scaleX, w.scaleY};
+        for (int k = 0; k < 5; ++k)
+            ASSERT_EQ(bits(gv[k]), bits(wv[k]))
+                << where << ", bone " << w.data->name << ", value " << k << ": " << gv[k] << " vs " << wv[k];
+    }
+    for (size_t i = 0; i < want.slots().size(); ++i) {
+        const Slot &g = got.slots()[i], &w = want.slots()[i];
+        const float gc[] = {g.color.r, g.color.g, g.color.b, g.color.a};
+        const float wc[] = {w.color.r, w.color.g, w.color.b, w.color.a};
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(bits(gc[k]), bits(wc[k])) << where << ", slot " << i << ", colour " << k;
+        ASSERT_EQ(g.attachment ? g.attachment->name : "", w.attachment ? w.attachment->name : "") << where;
+    }
+}
+
+TEST_F(SkeletonTest, PreparedCurvesPoseBitForBitAsTimelineByTimeline) {
+    std::string error;
+    std::shared_ptr<const SkeletonData> fast = SkeletonData::Parse(kPoses, nullptr, &error);
+    ASSERT_TRUE(fast) << error;
+    auto plainData = std::make_shared<SkeletonData>(*fast);
+    for (SkeletonClip& clip : plainData->animations) clip.curves = {};
+    std::shared_ptr<const SkeletonData> plain = plainData;
+
+    // Each actor has a twin over the plain data. The first two play in step (the second reuses the clip samples
+    // the first left), the third three frames behind (every clip sampled anew in turn).
+    struct Actor {
+        Skeleton skeleton;
+        AnimationState state;
+        int lag;
+        Actor(const std::shared_ptr<const SkeletonData>& d, int lag) : skeleton(d), state(d, 0.3f), lag(lag) {
+            state.SetMix("walk", "run", 0.5f);
+            state.SetMix("walk", "walk", 0.4f);
+        }
+    };
+    std::vector<Actor> actors;
+    for (const int lag : {0, 0, 3}) {
+        actors.emplace_back(fast, lag);
+        actors.emplace_back(plain, lag);
+    }
+    // walk; then run mixed in (same bone properties); wave (others: walk's fade out); walk into walk; and a second
+    // track over all of it.
+    const auto script = [](AnimationState& s, int frame) {
+        switch (frame) {
+            case 0: s.SetAnimation(0, "walk", true); break;
+            case 12: s.SetAnimation(0, "run", true); break;
+            case 20: s.SetAnimation(1, "wave", false); break;
+            case 28: s.SetAnimation(0, "wave", true); break;
+            case 40: s.SetAnimation(0, "walk", false); break;
+            case 46: s.SetAnimation(0, "walk", true); break;
+            case 52: s.SetAnimation(0, "run", false); break;
+            default: break;
+        }
+    };
+    for (int frame = 0; frame < 80; ++frame) {
+        for (Actor& a : actors) {
+            const int f = frame - a.lag;
+            if (f < 0) continue;
+            script(a.state, f);
+            a.state.Update(0.07f);
+            a.state.Apply(a.skeleton);
+        }
+        for (size_t i = 0; i < actors.size(); i += 2)
+            ExpectSamePose(actors[i].skeleton, actors[i + 1].skeleton,
+                           "frame " + std::to_string(frame) + ", actor " + std::to_string(i / 2));
+    }
+    // The long curve (searched, not scanned) between its keys: 0 (1, 1), 0.1 (1.2, 0.9) ... 0.3 (1, 1.3),
+    // 0.4 (1.1, 1), 0.5 (0.9, 0.8) ... 0.9 (0.6, 1.2), 1.3 (1, 1); the setup scale is (2, 1).
+    Skeleton posed(fast);
+    AnimationState state(fast, 0.3f);
+    state.SetAnimation(0, "walk", true);
+    state.Update(0);
+    for (const auto& [time, scaleX, scaleY] : {std::tuple{0.05f, 2 * 1.1f, 0.95f}, {0.35f, 2 * 1.05f, 1.15f},
+                                               {0.45f, 2 * 1.f, 0.9f}, {1.0f, 2 * 0.7f, 1.15f}}) {
+        state.GetCurrent(0)->trackTime = time;
+        state.Apply(posed);
+        EXPECT_NEAR(posed.FindBone("leg")->scaleX, scaleX, 1e-4) << time;
+        EXPECT_NEAR(posed.FindBone("leg")->scaleY, scaleY, 1e-4) << time;
+    }
+    // The mixes took both paths.
+    state.Update(0.1f);
+    state.SetAnimation(0, "run", true);
+    state.Update(0.1f);
+    state.Apply(posed);
+    EXPECT_TRUE(state.GetCurrent(0)->mixSameBones);
+    state.SetAnimation(0, "wave", true);
+    state.Update(0.1f);
+    state.Apply(posed);
+    EXPECT_FALSE(state.GetCurrent(0)->mixSameBones);
+    EXPECT_FALSE(state.GetCurrent(0)->fadeFromOnly.empty());
 }
 
 }  // namespace
