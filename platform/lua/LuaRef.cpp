@@ -21,6 +21,11 @@ void LuaRef::ThrowNoState() { throw LuaError("Lua reference used without its sta
 
 void LuaRef::ThrowClosed() { throw LuaError("Lua reference used after its state was closed"); }
 
+void LuaRef::ThrowNotLive() const {
+    if (!mHolder || !mHolder->core->L) ThrowNoState();
+    ThrowClosed();
+}
+
 namespace detail {
 int MethodTrampoline(lua_State* L) {
     // name, self, args... -> self[name](self, args...)
@@ -30,6 +35,7 @@ int MethodTrampoline(lua_State* L) {
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
 }
+void ThrowCallError(lua_State* L) { throw LuaState::From(L).PopError(L); }
 }  // namespace detail
 
 bool LuaRef::IsInteger() const {

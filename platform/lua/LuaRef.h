@@ -59,8 +59,7 @@ public:
     }
     // The state core of a non-empty reference whose state is open (throws LuaError otherwise).
     detail::StateCore& LiveCore() const {
-        if (!mHolder || !mHolder->core->L) [[unlikely]] ThrowNoState();
-        if (mHolder->core->closed) [[unlikely]] ThrowClosed();
+        if (!mHolder || !mHolder->core->call) [[unlikely]] ThrowNotLive();  // no call thread once closing
         return *mHolder->core;
     }
     lua_State* L() const {
@@ -81,6 +80,7 @@ public:
 protected:
     [[noreturn]] static void ThrowClosed();
     [[noreturn]] static void ThrowNoState();
+    [[noreturn]] void ThrowNotLive() const;
     std::shared_ptr<detail::RefHolder> mHolder;
 };
 

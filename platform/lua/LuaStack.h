@@ -629,36 +629,46 @@ namespace detail {
 
 int MethodTrampoline(lua_State* L);
 
+// Throws the LuaError of a failed call whose error object is on top of L.
+[[noreturn, gnu::cold]] void ThrowCallError(lua_State* L);
+
 // A protected host->script call: push(L) pushes the callee and its arguments and returns the argument count.
 // The outermost call runs on the call thread, whose message handler stays at slot 1; nested ones (a script
 // calling the host calling a script) push the handler on the main thread. Either way the stack heights the host
 // sees are unchanged.
 template <class R, class Push>
-[[gnu::noinline]] R NestedCall(StateCore& core, Push& push) {
-    lua_State* s = core.L;
-    StackGuard g(s);
-    lua_pushcfunction(s, &LuaState::ErrorHandler);
-    const int h = g.top() + 1;
-    const int n = push(s);
-    LuaState::ScriptEntry entry(s);
-    if (lua_pcall(s, n, ResultCount<R>(), h) != LUA_OK) throw LuaState::From(s).PopError(s);
-    return ReadResults<R>(s, h + 1);
-}
-
-template <class R, class Push>
-R ProtectedCall(StateCore& core, Push&& push) {
-    if (core.entries->depth != 0) [[unlikely]] return NestedCall<R>(core, push);
+[[gnu::always_inline]] inline R ProtectedCall(StateCore& core, Push&& push) {
+    constexpr int kResults = ResultCount<R>();
+    const uint64_t serial = core.entries->serial.load(std::memory_order_relaxed);
+    if (serial & 1) [[unlikely]] {
+        lua_State* s = core.L;
+        StackGuard g(s);
+        lua_pushcfunction(s, &LuaState::ErrorHandler);
+        LuaState::ScriptEntry entry(s);
+        const int n = push(s);
+        if (lua_pcall(s, n, kResults, g.top() + 1) != LUA_OK) ThrowCallError(s);
+        return ReadResults<R>(s, g.top() + 2);
+    }
     lua_State* t = core.call;
-    LuaState::CallEntry entry(core);
+    LuaState::CallEntry entry(core, serial);
     const int n = push(t);
-    if (lua_pcall(t, n, ResultCount<R>(), 1) != LUA_OK) [[unlikely]] throw LuaState::From(t).PopError(t);
-    return ReadResults<R>(t, 2);
+    if (lua_pcall(t, n, kResults, 1) != LUA_OK) [[unlikely]] ThrowCallError(t);
+    if constexpr (std::is_void_v<R>) {
+        entry.Settled(0);
+    } else if constexpr (std::is_arithmetic_v<R>) {
+        // Reading a number pushes nothing.
+        R r = ReadResults<R>(t, 2);
+        entry.Settled(1);
+        return r;
+    } else {
+        return ReadResults<R>(t, 2);
+    }
 }
 
 }  // namespace detail
 
 template <class R, class... A>
-R LuaFunction::Call(A&&... args) const {
+[[gnu::always_inline]] inline R LuaFunction::Call(A&&... args) const {
     return detail::ProtectedCall<R>(LiveCore(), [&](lua_State* s) {
         lua_rawgeti(s, LUA_REGISTRYINDEX, mHolder->ref);
         int n = 0;
@@ -668,7 +678,7 @@ R LuaFunction::Call(A&&... args) const {
 }
 
 template <class R, class... A>
-R LuaTable::CallMethod(const char* name, A&&... args) const {
+[[gnu::always_inline]] inline R LuaTable::CallMethod(const char* name, A&&... args) const {
     return detail::ProtectedCall<R>(LiveCore(), [&](lua_State* s) {
         lua_pushcfunction(s, &detail::MethodTrampoline);
         lua_pushstring(s, name);

@@ -63,6 +63,7 @@ LuaState::LuaState() : mCore(std::make_shared<detail::StateCore>()) {
     lua_pushcfunction(mCall, &ErrorHandler);
     mCore->call = mCall;
     mCore->entries = &mEntries;
+    mEntries.running.store(mCall, std::memory_order_relaxed);
 
     mClasses = std::make_unique<detail::ClassRegistry>(mL);
     detail::RegisterBuiltins(*this);
@@ -76,11 +77,11 @@ LuaState::~LuaState() {
     {
         std::lock_guard<std::mutex> lock(mCore->mutex);
         mCore->closed = true;
+        mCore->call = nullptr;
         mCore->pending.clear();
     }
     lua_close(mL);
     mCore->L = nullptr;
-    mCore->call = nullptr;
     mClasses.reset();
 }
 

@@ -30,9 +30,8 @@ class ClassRegistry;
 
 // The main thread's host->script entries, as the deadline watchdog reads them.
 struct EntryState {
-    int depth = 0;                              // main thread only
     std::atomic<uint64_t> serial{0};            // odd while an outermost entry runs; each entry counts two
-    std::atomic<lua_State*> running{nullptr};   // the Lua thread running script code
+    std::atomic<lua_State*> running{nullptr};   // the Lua thread running script code (the call thread at rest)
     std::atomic<uint64_t> timedOut{0};          // the serial the watchdog found past its deadline
 };
 
@@ -40,6 +39,7 @@ struct EntryState {
 struct StateCore {
     lua_State* L = nullptr;
     // The Lua thread outermost host->script calls run on; slot 1 of its stack holds the message handler.
+    // Null until the state is ready and again once it closes.
     lua_State* call = nullptr;
     EntryState* entries = nullptr;
     std::thread::id mainThread;
@@ -81,14 +81,18 @@ public:
     // running Lua thread (from a signal on the main thread), which raises kTimedOut in the script.
     class ScriptEntry {
     public:
-        explicit ScriptEntry(lua_State* L) : mEntries(From(L).mEntries), mPrevious(mEntries.running.load(std::memory_order_relaxed)) {
-            if (mEntries.depth++ == 0) Step(mEntries);
+        explicit ScriptEntry(lua_State* L)
+            : mEntries(From(L).mEntries), mPrevious(mEntries.running.load(std::memory_order_relaxed)),
+              mOutermost(!Running(mEntries)) {
+            if (mOutermost) Step(mEntries);
             mEntries.running.store(L, std::memory_order_release);
         }
         ~ScriptEntry() {
             mEntries.running.store(mPrevious, std::memory_order_release);
-            if (--mEntries.depth == 0) Step(mEntries);
+            if (mOutermost) Step(mEntries);
         }
+        // True while an outermost entry runs (main thread).
+        static bool Running(const detail::EntryState& e) { return (e.serial.load(std::memory_order_relaxed) & 1) != 0; }
         // Starts or ends the outermost entry.
         static void Step(detail::EntryState& e) {
             e.serial.store(e.serial.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -99,28 +103,31 @@ public:
     private:
         detail::EntryState& mEntries;
         lua_State* mPrevious;
+        bool mOutermost;
     };
-    // An outermost host->script entry (no other running) on the call thread; leaves that thread's stack holding
+    // An outermost host->script entry on the call thread, started at `serial` (even: no entry running). The
+    // running thread is already the call thread (every entry restores it). Leaves that thread's stack holding
     // only the message handler.
     class CallEntry {
     public:
-        explicit CallEntry(detail::StateCore& core) : mCall(core.call), mEntries(*core.entries) {
-            mEntries.depth = 1;
-            ScriptEntry::Step(mEntries);
-            mEntries.running.store(mCall, std::memory_order_release);
+        [[gnu::always_inline]] CallEntry(detail::StateCore& core, uint64_t serial)
+            : mCall(core.call), mSerial(core.entries->serial), mStart(serial) {
+            mSerial.store(serial + 1, std::memory_order_release);
         }
-        ~CallEntry() {
-            lua_settop(mCall, 1);
-            mEntries.running.store(nullptr, std::memory_order_release);
-            mEntries.depth = 0;
-            ScriptEntry::Step(mEntries);
+        [[gnu::always_inline]] ~CallEntry() {
+            if (mTop != -1) lua_settop(mCall, mTop);
+            mSerial.store(mStart + 2, std::memory_order_release);  // nested entries leave it alone
         }
+        // The stack holds the handler and `results` values only: they are popped as such.
+        void Settled(int results) { mTop = -(results + 1); }
         CallEntry(const CallEntry&) = delete;
         CallEntry& operator=(const CallEntry&) = delete;
 
     private:
         lua_State* mCall;
-        detail::EntryState& mEntries;
+        std::atomic<uint64_t>& mSerial;
+        uint64_t mStart;
+        int mTop = 1;  // lua_settop's argument on the way out
     };
     // Marks the script running thread `co` until it goes (coroutine resumes from scripts).
     class RunningThread {

@@ -1,7 +1,10 @@
 // The state: text-only chunks, errors both ways, globals, the module searcher.
 #include "LuaFixture.h"
 
+#include <functional>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 using namespace Engine;
 using namespace Engine::Lua;
@@ -61,6 +64,57 @@ TEST_F(LuaFixture, ScriptsCalledByTheHostSeeTheMainThread) {
     EXPECT_EQ(lua->Load("return Host.Twice(4) + Host.Twice(1)", "test").Call<int>(), 10);
     EXPECT_EQ(Top(), 0);
     EXPECT_EQ(lua_gettop(lua->CallThread()), 1);
+}
+
+// Host->script calls of every result kind, finishing or failing at each step (while pushing, in the script,
+// converting results), outermost or from inside a host function: the stacks are left as they were, so the
+// next call reads its own result.
+TEST_F(LuaFixture, HostCallsLeaveTheStacksAsTheyWere) {
+    struct Unpublished {};
+    Run("function Add(a, b) return a + b end function Three() return 1, 'two', 3.5 end function None() end "
+        "function Fail() error('x', 0) end function Str() return 'x' end obj = { k = 2 } "
+        "function obj:Times(n) return self.k * n end");
+    auto fn = [this](const char* name) { return lua->GetGlobal<LuaFunction>(name); };
+    const auto obj = lua->GetGlobal<LuaTable>("obj");
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"void, three results", [&] { fn("Three").Call(); }},
+        {"void, none", [&] { fn("None").Call(); }},
+        {"integer, three results", [&] { EXPECT_EQ(fn("Three").Call<int>(), 1); }},
+        {"bool", [&] { EXPECT_TRUE(fn("Three").Call<bool>()); }},
+        {"double", [&] { EXPECT_EQ(fn("Add").Call<double>(0.25, 2), 2.25); }},
+        {"string", [&] { EXPECT_EQ(fn("Str").Call<std::string>(), "x"); }},
+        {"tuple", [&] { EXPECT_EQ((fn("Three").Call<std::tuple<int, std::string, double>>()),
+                                  std::make_tuple(1, std::string("two"), 3.5)); }},
+        {"reference", [&] { EXPECT_TRUE(fn("Three").Call<LuaRef>().IsNumber()); }},
+        {"method", [&] { EXPECT_EQ(obj.CallMethod<int>("Times", 4), 8); }},
+        {"void method", [&] { obj.CallMethod("Times", 4); }},
+        {"missing method", [&] { EXPECT_THROW(obj.CallMethod<int>("Nope"), LuaError); }},
+        {"script error", [&] { EXPECT_THROW(fn("Fail").Call(), LuaError); }},
+        {"integer from nothing", [&] { EXPECT_THROW(fn("None").Call<int>(), LuaError); }},
+        {"integer from a string", [&] { EXPECT_THROW(fn("Str").Call<long long>(), LuaError); }},
+        {"tuple with a bad second", [&] { EXPECT_THROW((fn("Three").Call<std::tuple<int, int>>()), LuaError); }},
+        {"unpublished argument", [&] { EXPECT_THROW(fn("Add").Call(1, Unpublished{}), std::logic_error); }},
+    };
+    const LuaFunction add = fn("Add");
+    for (const auto& [name, call] : calls) {
+        call();
+        EXPECT_EQ(Top(), 0) << name;
+        EXPECT_EQ(lua_gettop(lua->CallThread()), 1) << name;
+        EXPECT_EQ(add.Call<int>(2, 3), 5) << name;
+    }
+    Publish(*lua, "Nested", [&](size_t i) {
+        const int top = lua_gettop(lua->L());
+        calls[i].second();
+        EXPECT_EQ(lua_gettop(lua->L()), top) << calls[i].first;
+        EXPECT_EQ(add.Call<int>(2, 3), 5) << calls[i].first;
+        return add.Call<int>(1, 1);
+    });
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(Eval<int>("return Host.Nested(" + std::to_string(i) + ")"), 2) << calls[i].first;
+        EXPECT_EQ(lua->Load("return Host.Nested(" + std::to_string(i) + ")", "test").Call<int>(), 2) << calls[i].first;
+        EXPECT_EQ(Top(), 0) << calls[i].first;
+        EXPECT_EQ(lua_gettop(lua->CallThread()), 1) << calls[i].first;
+    }
 }
 
 TEST_F(LuaFixture, HostExceptionsBecomeLuaErrorsWithWhat) {
