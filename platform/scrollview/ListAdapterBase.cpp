@@ -51,7 +51,7 @@ double RubberDelta(double overStretching, double viewSize) {
 ListAdapterBase::~ListAdapterBase() = default;
 
 ListAdapterBase::Scope::~Scope() noexcept(false) {
-    if (--mA.mDepth == 0) mA.Finish(mFrame);
+    if (--mA.mDepth == 0 && mA.mError) mA.Finish(mFrame);
 }
 
 void ListAdapterBase::Finish(bool frame) {
