@@ -51,7 +51,7 @@ double RubberDelta(double overStretching, double viewSize) {
 ListAdapterBase::~ListAdapterBase() = default;
 
 ListAdapterBase::Scope::~Scope() noexcept(false) {
-    if (--mA.mDepth == 0) mA.Finish(mFrame);
+    if (--mA.mDepth == 0 && mA.mError) mA.Finish(mFrame);
 }
 
 void ListAdapterBase::Finish(bool frame) {
@@ -163,6 +163,7 @@ double ListAdapterBase::ForwardStart(int i) const {
 constexpr int kMaxAnchorWalk = 64;
 
 double ListAdapterBase::CachedForwardStart(int i) {
+    if (i == mAnchorItem && mAnchorLayout == mSizes.Layout()) return mAnchorStart;  // the first visible item, mostly
     const BaseParams& p = P();
     if (mAnchorLayout == mSizes.Layout() && mAnchorItem >= 0 && std::abs(i - mAnchorItem) <= kMaxAnchorWalk) {
         double f = mAnchorStart;
@@ -306,13 +307,14 @@ ListAdapterBase::Placement ListAdapterBase::CurrentPlacement() const {
     return {mPass.horizontal, P().reverse, mPass.content, mOffset - mPass.shift};
 }
 
-void ListAdapterBase::PositionHolder(const Placement& pl, RectTransform* r, double forward, double itemSize) {
+template <bool Horizontal, bool Reverse>
+void ListAdapterBase::Position(const Placement& pl, RectTransform* r, double forward, double itemSize) {
     const float size = static_cast<float>(itemSize);
-    const double inContent = pl.reverse ? pl.content - forward - size : forward;
+    const double inContent = Reverse ? pl.content - forward - size : forward;
     const double at = inContent - pl.origin;  // from the viewport's start edge
     Vector2 aMin = r->anchorMin(), aMax = r->anchorMax(), pivot = r->pivot(), sd = r->sizeDelta(),
             pos = r->anchoredPosition();
-    if (pl.horizontal) {
+    if constexpr (Horizontal) {
         aMin.x = aMax.x = 0;
         pivot.x = 0;
         sd.x = size;
@@ -328,6 +330,13 @@ void ListAdapterBase::PositionHolder(const Placement& pl, RectTransform* r, doub
     r->SetPivot(pivot);
     r->SetSizeDelta(sd);
     r->SetAnchoredPosition(pos);
+}
+
+void ListAdapterBase::PositionHolder(const Placement& pl, RectTransform* r, double forward, double itemSize) {
+    if (pl.horizontal)
+        pl.reverse ? Position<true, true>(pl, r, forward, itemSize) : Position<true, false>(pl, r, forward, itemSize);
+    else
+        pl.reverse ? Position<false, true>(pl, r, forward, itemSize) : Position<false, false>(pl, r, forward, itemSize);
 }
 
 void ListAdapterBase::ComputeVisibility(bool passCurrent) {
@@ -353,9 +362,7 @@ void ListAdapterBase::ComputeVisibility(bool passCurrent) {
             if (last < first) first = n, last = -1;
         }
         const int span = last >= first ? last - first + 1 : 0;
-        if (SameVisibleItems(first, span)) {
-            PlaceVisible();
-            PlaceContent();
+        if (StepEnds(first, span)) {
             mInVisibility = false;
             if (mTwinPending.empty() || !TwinPass()) break;
             continue;
@@ -363,6 +370,7 @@ void ListAdapterBase::ComputeVisibility(bool passCurrent) {
         mSlots.assign(static_cast<size_t>(span), nullptr);
         mSlotBind.assign(static_cast<size_t>(span), 0);
         mLeaving.clear();
+        mEntering.clear();
         for (BaseItemViewsHolder* h : mVisible) {
             if (h->ItemIndex >= first && h->ItemIndex <= last && !mSlots[static_cast<size_t>(h->ItemIndex - first)]) {
                 mSlots[static_cast<size_t>(h->ItemIndex - first)] = h;
@@ -372,53 +380,14 @@ void ListAdapterBase::ComputeVisibility(bool passCurrent) {
             }
         }
         mRebindAll = false;
-        // Leaving holders take the new items they may show; the bin serves the rest; then new holders.
-        mLeavingTarget.assign(mLeaving.size(), -1);
         for (int s = 0; s < span; ++s) {
-            if (mSlots[static_cast<size_t>(s)]) continue;
-            const int idx = first + s;
-            for (size_t j = 0; j < mLeaving.size(); ++j) {
-                if (mLeavingTarget[j] != -1) continue;
-                bool ok = true;
-                Hook([&] { ok = IsRecyclable(mLeaving[j], idx); });
-                if (ok) {
-                    mLeavingTarget[j] = idx;
-                    mSlots[static_cast<size_t>(s)] = mLeaving[j];
-                    mSlotBind[static_cast<size_t>(s)] = 1;
-                    break;
-                }
-            }
+            if (!mSlots[static_cast<size_t>(s)]) mEntering.push_back(first + s);
         }
-        for (size_t j = 0; j < mLeaving.size(); ++j) {
-            BaseItemViewsHolder* h = mLeaving[j];
-            const int target = mLeavingTarget[j];
-            Hook([&] { OnBeforeRecycleOrDisableViewsHolder(h, target); });
-            if (target == -1) Disable(h);
-        }
-        for (int s = 0; s < span; ++s) {
-            if (mSlots[static_cast<size_t>(s)]) continue;
-            const int idx = first + s;
-            for (size_t j = 0; j < mBin.size(); ++j) {
-                bool ok = true;
-                Hook([&] { ok = IsRecyclable(mBin[j], idx); });
-                if (!ok) continue;
-                BaseItemViewsHolder* h = mBin[j];
-                mBin.erase(mBin.begin() + static_cast<std::ptrdiff_t>(j));
-                if (RectTransform* r = h->root.get()) r->gameObject()->SetActive(true);
-                mSlots[static_cast<size_t>(s)] = h;
-                mSlotBind[static_cast<size_t>(s)] = 1;
-                break;
-            }
-        }
-        for (int s = 0; s < span; ++s) {
-            if (mSlots[static_cast<size_t>(s)]) continue;
-            std::unique_ptr<BaseItemViewsHolder> made;
-            Hook([&] { made = CreateViewsHolder(first + s); });
-            if (!made) continue;  // the hook failed: the slot stays empty this pass
-            ++mCreated;
-            mSlots[static_cast<size_t>(s)] = made.get();
-            mSlotBind[static_cast<size_t>(s)] = 1;
-            mOwned.push_back(std::move(made));
+        SupplyHolders();
+        for (size_t e = 0; e < mEntering.size(); ++e) {
+            if (!mSupplied[e]) continue;  // the hook failed: the slot stays empty this pass
+            mSlots[static_cast<size_t>(mEntering[e] - first)] = mSupplied[e];
+            mSlotBind[static_cast<size_t>(mEntering[e] - first)] = 1;
         }
         mVisible.clear();
         double forward = span > 0 ? CachedForwardStart(first) : 0;
@@ -435,11 +404,7 @@ void ListAdapterBase::ComputeVisibility(bool passCurrent) {
         PlaceContent();
         for (int s = 0; s < span; ++s) {
             BaseItemViewsHolder* h = mSlots[static_cast<size_t>(s)];
-            if (!h || !mSlotBind[static_cast<size_t>(s)]) continue;
-            ++mBinds;
-            mBinding = h;
-            Hook([&] { UpdateViewsHolder(h); });
-            mBinding = nullptr;
+            if (h && mSlotBind[static_cast<size_t>(s)]) Bind(h);
         }
         mHoldersLayout = mSizes.Layout();
         mInVisibility = false;
@@ -492,11 +457,112 @@ bool ListAdapterBase::TwinPass() {
     return true;
 }
 
-// Steady scrolling: the visible holders show the same items as after the last full pass, and no count change
-// came since (holders keep their items): they only move.
-bool ListAdapterBase::SameVisibleItems(int first, int span) const {
-    return span > 0 && !mRebindAll && mHoldersLayout == mSizes.Layout() && mVisible.size() == static_cast<size_t>(span) &&
-           mVisible.front()->ItemIndex == first && mVisible.back()->ItemIndex == first + span - 1;
+// Leaving holders take the entering items they may show (in item order), then the bin serves the rest, then
+// new holders; leaving holders left over are disabled. mSupplied[e] gets the holder of mEntering[e] (null when
+// the hook making it failed).
+void ListAdapterBase::SupplyHolders() {
+    mLeavingTarget.assign(mLeaving.size(), -1);
+    mSupplied.assign(mEntering.size(), nullptr);
+    for (size_t e = 0; e < mEntering.size(); ++e) {
+        const int idx = mEntering[e];
+        for (size_t j = 0; j < mLeaving.size(); ++j) {
+            if (mLeavingTarget[j] != -1) continue;
+            bool ok = true;
+            Hook([&] { ok = IsRecyclable(mLeaving[j], idx); });
+            if (ok) {
+                mLeavingTarget[j] = idx;
+                mSupplied[e] = mLeaving[j];
+                break;
+            }
+        }
+    }
+    for (size_t j = 0; j < mLeaving.size(); ++j) {
+        BaseItemViewsHolder* h = mLeaving[j];
+        const int target = mLeavingTarget[j];
+        Hook([&] { OnBeforeRecycleOrDisableViewsHolder(h, target); });
+        if (target == -1) Disable(h);
+    }
+    for (size_t e = 0; e < mEntering.size(); ++e) {
+        if (mSupplied[e]) continue;
+        const int idx = mEntering[e];
+        for (size_t j = 0; j < mBin.size(); ++j) {
+            bool ok = true;
+            Hook([&] { ok = IsRecyclable(mBin[j], idx); });
+            if (!ok) continue;
+            BaseItemViewsHolder* h = mBin[j];
+            mBin.erase(mBin.begin() + static_cast<std::ptrdiff_t>(j));
+            if (RectTransform* r = h->root.get()) r->gameObject()->SetActive(true);
+            mSupplied[e] = h;
+            break;
+        }
+    }
+    for (size_t e = 0; e < mEntering.size(); ++e) {
+        if (mSupplied[e]) continue;
+        std::unique_ptr<BaseItemViewsHolder> made;
+        Hook([&] { made = CreateViewsHolder(mEntering[e]); });
+        if (!made) continue;
+        ++mCreated;
+        mSupplied[e] = made.get();
+        mOwned.push_back(std::move(made));
+    }
+}
+
+void ListAdapterBase::Bind(BaseItemViewsHolder* h) {
+    ++mBinds;
+    mBinding = h;
+    Hook([&] { UpdateViewsHolder(h); });
+    mBinding = nullptr;
+}
+
+// Steady scrolling: since the last full pass (no count change, no rebind asked) the visible items moved by at most
+// one at each end. The holders that leave and the items that enter go through SupplyHolders as in the full pass,
+// the others only move; the hooks run in the full pass's order. False, having done nothing, for any other frame.
+bool ListAdapterBase::StepEnds(int first, int span) {
+    if (!mSteadyStep || span <= 0 || mVisible.empty() || mRebindAll || mHoldersLayout != mSizes.Layout()) return false;
+    const int last = first + span - 1;
+    const int a = mVisible.front()->ItemIndex, b = mVisible.back()->ItemIndex;
+    if (static_cast<int>(mVisible.size()) != b - a + 1 || first > b || last < a || std::abs(first - a) > 1 ||
+        std::abs(last - b) > 1)
+        return false;
+    if (first != a || last != b) {
+        mLeaving.clear();
+        mEntering.clear();
+        if (first > a) mLeaving.push_back(mVisible.front());
+        if (last < b) mLeaving.push_back(mVisible.back());
+        if (first < a) mEntering.push_back(first);
+        if (last > b) mEntering.push_back(last);
+        SupplyHolders();
+        if (first > a) mVisible.erase(mVisible.begin());
+        if (last < b) mVisible.pop_back();
+        BaseItemViewsHolder* atFirst = first < a ? mSupplied.front() : nullptr;
+        BaseItemViewsHolder* atLast = last > b ? mSupplied.back() : nullptr;
+        if (atFirst) {
+            atFirst->ItemIndex = first;
+            mVisible.insert(mVisible.begin(), atFirst);
+        }
+        if (atLast) {
+            atLast->ItemIndex = last;
+            mVisible.push_back(atLast);
+        }
+        PlaceVisible();
+        PlaceContent();
+        if (atFirst) Bind(atFirst);
+        if (atLast) Bind(atLast);
+    } else {
+        PlaceVisible();
+        PlaceContent();
+    }
+    mHoldersLayout = mSizes.Layout();
+    return true;
+}
+
+template <bool Horizontal, bool Reverse>
+void ListAdapterBase::PlaceRun(const Placement& pl, double forward, const double* sizes, double spacing) const {
+    BaseItemViewsHolder* const* h = mVisible.data();
+    for (size_t k = 0, n = mVisible.size(); k < n; ++k) {
+        if (RectTransform* r = h[k]->root.get()) Position<Horizontal, Reverse>(pl, r, forward, sizes[k]);
+        forward += sizes[k] + spacing;
+    }
 }
 
 void ListAdapterBase::PlaceVisible() {
@@ -505,12 +571,12 @@ void ListAdapterBase::PlaceVisible() {
     const double spacing = P().spacing;
     const int first = mVisible.front()->ItemIndex;
     const double* sizes = mSizes.From(first);  // the visible items are contiguous, ascending
-    double forward = CachedForwardStart(first);
-    BaseItemViewsHolder* const* h = mVisible.data();
-    for (size_t k = 0, n = mVisible.size(); k < n; ++k) {
-        if (RectTransform* r = h[k]->root.get()) PositionHolder(pl, r, forward, sizes[k]);
-        forward += sizes[k] + spacing;
-    }
+    const double forward = CachedForwardStart(first);
+    if (pl.horizontal)
+        pl.reverse ? PlaceRun<true, true>(pl, forward, sizes, spacing) : PlaceRun<true, false>(pl, forward, sizes, spacing);
+    else
+        pl.reverse ? PlaceRun<false, true>(pl, forward, sizes, spacing)
+                   : PlaceRun<false, false>(pl, forward, sizes, spacing);
 }
 
 double ListAdapterBase::UpdateItemSizeOnTwinPass(BaseItemViewsHolder* h) {

@@ -148,6 +148,8 @@ protected:
     void RebindAllVisible() { mRebindAll = true; }
     void RefreshVisibility();
     const std::vector<BaseItemViewsHolder*>& VisibleHolders() const { return mVisible; }
+    // Off: every visibility pass is a full one (the steady-scroll step is a shortcut of it, with the same effects).
+    void SetSteadyStepEnabled(bool on) { mSteadyStep = on; }
 
 private:
     struct Smooth {
@@ -186,9 +188,17 @@ private:
         double content, origin;  // origin: the viewport's start edge in content coordinates
     };
     Placement CurrentPlacement() const;
+    template <bool Horizontal, bool Reverse>
+    static void Position(const Placement& pl, RectTransform* r, double forwardOffset, double itemSize);
     static void PositionHolder(const Placement& pl, RectTransform* r, double forwardOffset, double itemSize);
+    template <bool Horizontal, bool Reverse>
+    void PlaceRun(const Placement& pl, double forward, const double* sizes, double spacing) const;
     void PlaceContent() const;
-    bool SameVisibleItems(int first, int span) const;
+    // The visibility pass of a steady scroll step; false when the frame needs the full pass.
+    bool StepEnds(int first, int span);
+    // Holders for mEntering from mLeaving, the bin or CreateViewsHolder (into mSupplied).
+    void SupplyHolders();
+    void Bind(BaseItemViewsHolder* h);
     // Places the visible holders (contiguous, ascending) from the first one's start.
     void PlaceVisible();
     // True when a size changed (the items are placed again, visibility runs once more).
@@ -223,6 +233,7 @@ private:
     double mDragOffset = 0;  // the offset the pointer asks for, before the elastic ends
     double mPrevOffset = 0;
     bool mRebindAll = false;
+    bool mSteadyStep = true;
     bool mInVisibility = false;
     BaseItemViewsHolder* mBinding = nullptr;
     Smooth mSmooth;
@@ -235,7 +246,8 @@ private:
     std::vector<BaseItemViewsHolder*> mBin;
     // Scratch of the visibility pass, kept to avoid allocating per frame.
     std::vector<BaseItemViewsHolder*> mSlots, mLeaving, mTwinPending;
-    std::vector<int> mLeavingTarget;
+    std::vector<BaseItemViewsHolder*> mSupplied;
+    std::vector<int> mLeavingTarget, mEntering;
     std::vector<uint8_t> mSlotBind;
 };
 

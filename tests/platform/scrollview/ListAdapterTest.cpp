@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -27,14 +28,23 @@ public:
     std::function<bool(BaseItemViewsHolder*, int)> recyclable;
     std::function<void(BaseItemViewsHolder*)> onBind;
     int destroyed = 0, rebuilds = 0;
+    // Also traces recycle checks, index shifts and destroys, naming holders by creation number.
+    bool traceAll = false;
+    int made = 0;
 
+    using ListAdapterBase::SetSteadyStepEnabled;
+    int HolderId(BaseItemViewsHolder* h) const { return static_cast<Holder*>(h)->id; }
     BaseParams& Parameters() override { return params; }
     void Note(const std::string& what, int i) { trace.push_back(what + " " + std::to_string(i)); }
+    void NoteHolder(const std::string& what, BaseItemViewsHolder* h, int i) {
+        if (traceAll) Note(what + " #" + std::to_string(static_cast<Holder*>(h)->id) + " " + std::to_string(h->ItemIndex), i);
+    }
 
 protected:
     class Holder : public BaseItemViewsHolder {
     public:
         TraceList* list = nullptr;
+        int id = 0;
         void MarkForRebuild() override {
             BaseItemViewsHolder::MarkForRebuild();
             list->Note("mark", ItemIndex);
@@ -47,16 +57,23 @@ protected:
     std::unique_ptr<BaseItemViewsHolder> CreateViewsHolder(int i) override {
         auto h = std::make_unique<Holder>();
         h->list = this;
+        h->id = made++;
         h->Init(params.itemTemplate.get(), params.content.get(), i);
         Note("create", i);
         return h;
     }
     void UpdateViewsHolder(BaseItemViewsHolder* h) override {
         Note("bind", h->ItemIndex);
+        if (RectTransform* r = h->root.get())  // placed before it is bound
+            NoteHolder("bound at " + std::to_string(r->anchoredPosition().x) + "," +
+                           std::to_string(r->anchoredPosition().y), h, h->ItemIndex);
         if (onBind) onBind(h);
         if (measureOnBind) ScheduleComputeVisibilityTwinPass();
     }
-    bool IsRecyclable(BaseItemViewsHolder* h, int i) override { return recyclable ? recyclable(h, i) : true; }
+    bool IsRecyclable(BaseItemViewsHolder* h, int i) override {
+        NoteHolder("recyclable", h, i);
+        return recyclable ? recyclable(h, i) : true;
+    }
     double UpdateItemSizeOnTwinPass(BaseItemViewsHolder* h) override {
         Note("measure", h->ItemIndex);
         const auto i = static_cast<size_t>(h->ItemIndex);
@@ -66,8 +83,16 @@ protected:
     void OnItemWidthChangedPreTwinPass(BaseItemViewsHolder* h) override { Note("width", h->ItemIndex); }
     void OnBeforeRecycleOrDisableViewsHolder(BaseItemViewsHolder* h, int next) override {
         Note("recycle " + std::to_string(h->ItemIndex) + " ->", next);
+        NoteHolder("recycled", h, next);
     }
-    void OnBeforeDestroyViewsHolder(BaseItemViewsHolder*, bool) override { ++destroyed; }
+    void OnBeforeDestroyViewsHolder(BaseItemViewsHolder* h, bool active) override {
+        NoteHolder("destroy", h, active);
+        ++destroyed;
+    }
+    void OnItemIndexChangedDueInsertOrRemove(BaseItemViewsHolder* h, int old, bool insert, int at) override {
+        NoteHolder(insert ? "shifted by insert at " + std::to_string(at) : "shifted by remove at " + std::to_string(at),
+                   h, old);
+    }
     void RebuildLayoutDueToScrollViewSizeChange() override {
         ++rebuilds;
         ListAdapterBase::RebuildLayoutDueToScrollViewSizeChange();
@@ -105,6 +130,20 @@ protected:
     static std::vector<int> Visible(const TraceList* l) {
         std::vector<int> v;
         for (int i = 0; i < l->VisibleItemsCount(); ++i) v.push_back(l->GetItemViewsHolder(i)->ItemIndex);
+        return v;
+    }
+    // Each visible holder: creation number, item, place and size.
+    static std::vector<std::string> Placed(const TraceList* l) {
+        std::vector<std::string> v;
+        for (int i = 0; i < l->VisibleItemsCount(); ++i) {
+            BaseItemViewsHolder* h = l->GetItemViewsHolder(i);
+            const RectTransform* r = h->root.get();
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "#%d item %d at %.3f,%.3f size %.3f,%.3f%s", l->HolderId(h), h->ItemIndex,
+                          r->anchoredPosition().x, r->anchoredPosition().y, r->sizeDelta().x, r->sizeDelta().y,
+                          r->gameObject()->activeSelf() ? "" : " inactive");
+            v.push_back(buf);
+        }
         return v;
     }
     static std::vector<int> Range(int first, int last) {
@@ -288,6 +327,69 @@ TEST_F(ListAdapterTest, ScrollingOneItemRecyclesTheHolderThatLeft) {
     EXPECT_EQ(list->trace, (std::vector<std::string>{"recycle 20 -> -1", "create 0", "bind 0"}));
     EXPECT_EQ(list->RecycleBinCount(), 1);
     EXPECT_FALSE(first->root->gameObject()->activeSelf());
+}
+
+TEST_F(ListAdapterTest, SteadyScrollStepMatchesFullPasses) {
+    // Two lists get the same frames; one runs only full visibility passes. Every frame must call the same hooks in
+    // the same order with the same holders, and leave the same holders in the same places. The frames sweep both
+    // ways with steps below and above an item's size, jump, and change the count between frames; some recycles are
+    // refused and the bin is small, so holders also come from the bin, are made and destroyed.
+    struct Config {
+        const char* name;
+        bool horizontal, reverse;
+    };
+    for (const Config& c : std::vector<Config>{{"vertical", false, false}, {"horizontal reversed", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TraceList* lists[2];
+        for (TraceList*& l : lists) {
+            l = MakeList(0, c.horizontal);
+            l->params.reverse = c.reverse;
+            l->params.spacing = 3;
+            l->params.paddingStart = 7;
+            l->params.recycleBinCapacity = 2;
+            l->measureOnBind = true;
+            for (int i = 0; i < 400; ++i) l->measured.push_back(20 + (i * 37) % 60);
+            l->recyclable = [](BaseItemViewsHolder* h, int item) { return (h->ItemIndex * 3 + item) % 11 != 0; };
+            l->traceAll = true;
+            l->ResetItems(120);
+            l->trace.clear();
+        }
+        lists[1]->SetSteadyStepEnabled(false);
+
+        std::vector<std::function<void(TraceList*)>> frames;
+        auto sweep = [&](double from, double to, double step) {
+            for (double o = from; step > 0 ? o <= to : o >= to; o += step)
+                frames.push_back([o](TraceList* l) { l->SetScrollOffset(o); });
+        };
+        auto change = [&](std::function<void(TraceList*)> f) { frames.push_back(std::move(f)); };
+        sweep(0, 1500, 7);
+        change([](TraceList* l) { l->InsertItems(0, 3); });                // before the visible items
+        sweep(1500, 2500, 13);
+        change([](TraceList* l) { l->InsertItems(l->GetItemViewsHolder(2)->ItemIndex, 2, true); });  // among them
+        sweep(2500, 1800, -9);
+        change([](TraceList* l) { l->RemoveItems(l->GetItemViewsHolder(1)->ItemIndex, 3); });
+        sweep(1800, 2600, 45);                                             // more than an item some frames
+        change([](TraceList* l) { l->RemoveItems(0, 4, true); });
+        sweep(2600, 400, -31);
+        change([](TraceList* l) { l->SetScrollOffset(5000); });            // a jump, clamped to the end
+        change([](TraceList* l) { l->RemoveItems(l->GetItemsCount() - 2, 2); });  // shrinks at the end
+        sweep(5000, 4000, -1);
+        change([](TraceList* l) { l->ResetItems(200); });
+        sweep(0, 700, 3);
+        sweep(700, 0, -50);
+
+        for (size_t f = 0; f < frames.size(); ++f) {
+            for (TraceList* l : lists) frames[f](l);
+            ASSERT_EQ(lists[0]->trace, lists[1]->trace) << "frame " << f;
+            ASSERT_EQ(Placed(lists[0]), Placed(lists[1])) << "frame " << f;
+            ASSERT_EQ(lists[0]->GetScrollOffset(), lists[1]->GetScrollOffset()) << "frame " << f;
+            ASSERT_EQ(lists[0]->RecycleBinCount(), lists[1]->RecycleBinCount()) << "frame " << f;
+            for (TraceList* l : lists) l->trace.clear();
+        }
+        EXPECT_GT(lists[0]->destroyed, 0);
+        EXPECT_GT(lists[0]->CreatedHoldersCount(), lists[0]->VisibleItemsCount() + 2);
+        for (TraceList* l : lists) Object::DestroyImmediate(l->gameObject());
+    }
 }
 
 TEST_F(ListAdapterTest, BinOverflowDestroysTheExtraHolders) {
