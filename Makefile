@@ -34,10 +34,17 @@ bench: deps
 run: build
 	@bash scripts/run-demo.sh $(BUILD)
 
-# libFuzzer targets (clang): build-fuzz/fuzz/<name>/fuzz_<name>
+# libFuzzer targets (clang): build-fuzz/fuzz/<name>/fuzz_<name>, each run FUZZ_SECONDS from its seeds in
+# fuzz/<name>/corpus; new inputs go to build-fuzz/corpus/<name>, a crashing input to build-fuzz/fuzz/<name>/.
+FUZZ_SECONDS ?= 20
+FUZZERS := $(patsubst fuzz/%/CMakeLists.txt,%,$(wildcard fuzz/*/CMakeLists.txt))
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUB_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target $(patsubst fuzz/%/CMakeLists.txt,fuzz_%,$(wildcard fuzz/*/CMakeLists.txt))
+	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
+	@for n in $(FUZZERS); do echo "== fuzz_$$n"; mkdir -p build-fuzz/corpus/$$n; \
+		HUB_RESOURCES=$(CURDIR)/content/resources build-fuzz/fuzz/$$n/fuzz_$$n -max_total_time=$(FUZZ_SECONDS) \
+		-artifact_prefix=build-fuzz/fuzz/$$n/ build-fuzz/corpus/$$n fuzz/$$n/corpus >build-fuzz/fuzz/$$n/run.log 2>&1 \
+		|| { tail -n 60 build-fuzz/fuzz/$$n/run.log; exit 1; }; grep -m1 'Done' build-fuzz/fuzz/$$n/run.log; done
 
 clean:
 	@rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) build-fuzz

@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,7 +70,7 @@ public:
 
     ChildResult RunChild(const std::string& cdn, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{HUB_BOOT_CHILD, "--data", data.string(), "--appdata", HUB_APPDATA_DIR,
-                                      "--cdn", cdn, "--seconds", "40"};
+                                      "--cdn", cdn, "--seconds", "90"};
         args.insert(args.end(), extra.begin(), extra.end());
         const fs::path out = tmp->path() / ("child-" + std::to_string(++runs) + ".log");
         const std::string resources = TestSupport::ResourcesDir().string();
@@ -81,10 +80,6 @@ public:
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             ::setenv("HUB_RESOURCES", resources.c_str(), 0);
-            // Under the sanitizers the leak check at a child's exit crashes its tracer (a driver thread still winding
-            // down); these children test crash safety, and the hub runs check a whole run's leaks.
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -96,7 +91,7 @@ public:
         ChildResult r;
         r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.output = ReadFile(out);
+        r.output = ReadFile(out) + "\n[child wait status " + std::to_string(status) + "]\n";
         return r;
     }
     ChildResult Online(std::vector<std::string> extra = {}) { return RunChild(server->BaseUrl(), std::move(extra)); }
