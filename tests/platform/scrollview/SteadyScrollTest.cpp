@@ -12,10 +12,13 @@
 #include "platform/ui/UITypes.h"
 #include "support/Allocations.h"
 #include "support/EngineFixture.h"
+#include "support/UIObjects.h"
 
 using namespace Engine;
 
 namespace {
+
+using TestSupport::NewRect;
 
 // A behaviour on the row, so binning and reactivating a holder disables and enables a component.
 class RowMarker : public MonoBehaviour {
@@ -47,12 +50,6 @@ protected:
         RegisterUITypes();
         static std::once_flag once;
         std::call_once(once, [] { TypeInfo::Register<RowMarker, MonoBehaviour>("SteadyScrollTest.RowMarker"); });
-    }
-    static RectTransform* NewRect(const char* name, Vector2 size, RectTransform* parent) {
-        auto* rt = GameObject::Create(name)->AddComponent<RectTransform>();
-        rt->SetSizeDelta(size);
-        if (parent) rt->SetParent(parent, false);
-        return rt;
     }
 };
 
