@@ -1,6 +1,6 @@
-// A 1,000-glyph text's mesh rebuilt as the canvas rebuilds it (a fresh vertex helper filled by the text, then kept),
-// plain and through MultiplyGradientColor with 4 keys (three bands a quad: 3x the vertices). Counts the heap
-// allocations the effect itself makes per rebuild.
+// A 1,000-glyph text's mesh rebuilt as the canvas rebuilds it (Graphic::BuildMesh into the kept lists), plain and
+// through MultiplyGradientColor with 4 keys (three bands a quad: 3x the vertices). Counts the heap allocations per
+// rebuild once the kept storage has grown.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -51,19 +51,12 @@ struct Scene {
         UIUpdate::BeforeDraw();  // lays the text out once
     }
 
-    // One rebuild as the canvas does it; returns the allocations the effect made.
+    // One rebuild as the canvas does it; returns the allocations it made.
     long long Rebuild(bool effect) {
-        VertexHelper vh;
-        text->OnPopulateMesh(vh);
-        long long made = 0;
-        if (effect) {
-            const long long before = BenchSupport::Allocations();
-            fx->ModifyMesh(vh);
-            made = BenchSupport::Allocations() - before;
-        }
-        keptVertices = vh.vertices();
-        keptIndices = vh.indices();
-        return made;
+        if (fx->enabled() != effect) fx->SetEnabled(effect);
+        const long long before = BenchSupport::Allocations();
+        text->BuildMesh(keptVertices, keptIndices);
+        return BenchSupport::Allocations() - before;
     }
 };
 
@@ -72,24 +65,22 @@ Scene& TheScene() {
     return s;
 }
 
-void BM_TextMeshRebuild(benchmark::State& state) {
+void Rebuilds(benchmark::State& state, bool effect) {
     Scene& s = TheScene();
-    for (auto _ : state) s.Rebuild(false);
-    state.counters["vertices"] = static_cast<double>(s.keptVertices.size());
-}
-BENCHMARK(BM_TextMeshRebuild)->Unit(benchmark::kMicrosecond);
-
-void BM_TextMeshRebuildWithGradient(benchmark::State& state) {
-    Scene& s = TheScene();
-    s.Rebuild(true);  // the effect's kept stream grows once
+    s.Rebuild(effect);  // the kept storage grows once
     long long allocs = 0, n = 0;
     for (auto _ : state) {
-        allocs += s.Rebuild(true);
+        allocs += s.Rebuild(effect);
         ++n;
     }
     state.counters["vertices"] = static_cast<double>(s.keptVertices.size());
-    state.counters["effectAllocsPerRebuild"] = n ? static_cast<double>(allocs) / static_cast<double>(n) : 0;
+    state.counters["allocsPerRebuild"] = n ? static_cast<double>(allocs) / static_cast<double>(n) : 0;
 }
+
+void BM_TextMeshRebuild(benchmark::State& state) { Rebuilds(state, false); }
+BENCHMARK(BM_TextMeshRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_TextMeshRebuildWithGradient(benchmark::State& state) { Rebuilds(state, true); }
 BENCHMARK(BM_TextMeshRebuildWithGradient)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

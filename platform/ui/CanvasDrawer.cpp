@@ -175,17 +175,12 @@ struct Walker {
         const Rect rect = rt ? rt->rect() : Rect{};
         if (g.verticesDirty() || g.materialDirty() || cache.vertices.empty() || rect != cache.rect) {
             cache.rect = rect;
-            VertexHelper vh;
-            g.OnPopulateMesh(vh);
-            for (const auto& c : g.gameObject()->Components())
-                if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) fx->ModifyMesh(vh);
-            cache.vertices = vh.vertices();
+            g.BuildMesh(cache.vertices, cache.indices);
             if (auto* cr = g.GetComponent<CanvasRenderer>()) {  // the cross-fade tint; alpha goes with the group's
                 const Color t = cr->GetColor();
                 if (t.r != 1 || t.g != 1 || t.b != 1)
                     for (UIVertex& v : cache.vertices) v.color = {v.color.r * t.r, v.color.g * t.g, v.color.b * t.b, v.color.a};
             }
-            cache.indices = vh.indices();
             g.ClearDirty();
             ++S().rebuilds;
             anyDirty = true;

@@ -18,6 +18,22 @@ void Graphic::SetMaterial(Material* m) {
     SetMaterialDirty();
 }
 
+void Graphic::BuildMesh(std::vector<UIVertex>& vertices, std::vector<uint32_t>& indices) {
+    static VertexHelper shared;
+    static bool busy = false;
+    VertexHelper nested;  // a mesh built while another one is (an effect building its text's)
+    VertexHelper& vh = busy ? nested : shared;
+    const bool outer = !busy;
+    busy = true;
+    vh.Clear();
+    OnPopulateMesh(vh);
+    for (const auto& c : gameObject()->Components())
+        if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) fx->ModifyMesh(vh);
+    vertices.assign(vh.vertices().begin(), vh.vertices().end());
+    indices.assign(vh.indices().begin(), vh.indices().end());
+    if (outer) busy = false;
+}
+
 Color Graphic::drawTint() const {
     const auto* cr = GetComponent<CanvasRenderer>();
     return cr ? cr->GetColor() : Color::white();

@@ -43,8 +43,18 @@ public:
     // The texture the canvas draws it with: mainTexture() unless the graphic shows another kind.
     virtual Texture* drawTexture() const;
 
+    // Fills the two lists with the mesh as drawn: OnPopulateMesh, then the active mesh effects beside it. The
+    // lists' storage is reused, and so is one helper kept for all graphics, so a steady rebuild allocates nothing.
+    void BuildMesh(std::vector<UIVertex>& vertices, std::vector<uint32_t>& indices);
+
     // The mesh must be built again before the next draw (a changed colour, rect, sprite or text).
-    void SetVerticesDirty() { mVerticesDirty = true; }
+    void SetVerticesDirty() {
+        mVerticesDirty = true;
+        ++mMeshVersion;
+    }
+    // Goes up with each SetVerticesDirty: a mesh built at one version is current while it stays (the rect and the
+    // mesh effects unchanged).
+    unsigned long long meshVersion() const { return mMeshVersion; }
     void SetMaterialDirty() { mMaterialDirty = true; }
     void SetAllDirty() {
         SetVerticesDirty();
@@ -68,6 +78,7 @@ protected:
     bool mRaycastTarget = true;
     bool mVerticesDirty = true;
     bool mMaterialDirty = true;
+    unsigned long long mMeshVersion = 0;
 };
 
 // A component beside a graphic that rewrites its mesh after the graphic has filled it.

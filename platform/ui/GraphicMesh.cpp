@@ -6,6 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/render/Shader.h"
 #include "platform/ui/VertexHelper.h"
+#include "platform/ui/text/FontEngine.h"
 
 namespace Engine {
 
@@ -18,30 +19,40 @@ Matrix4x4 GraphicMesh::localToWorldMatrix() const {
 bool GraphicMesh::Refresh() {
     if (!mGraphic) {
         mMesh.Clear();
+        mBuilt = false;
         return false;
     }
     Graphic& g = *mGraphic;
-    VertexHelper vh;
-    g.OnPopulateMesh(vh);
+    Key key;
+    key.version = g.meshVersion();
+    if (const RectTransform* rt = g.rectTransform()) key.rect = rt->rect();
+    key.atlasGeneration = FontEngine::Instance().atlas().generation();
     for (const auto& c : g.gameObject()->Components())
-        if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) fx->ModifyMesh(vh);
-    std::vector<Vector3> pos;
-    std::vector<Color> colors;
-    std::vector<Vector2> uv0, uv1;
-    pos.reserve(vh.vertices().size());
-    for (const UIVertex& v : vh.vertices()) {
-        pos.push_back(v.position);
-        colors.push_back(v.color);
-        uv0.push_back(v.uv0);
-        uv1.push_back(v.uv1);
+        if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) key.effects.push_back(fx);
+    if (!mBuilt || !(key == mKey)) {
+        mBuilt = true;
+        mKey = std::move(key);
+        g.BuildMesh(mVertices, mIndices);
+        std::vector<Vector3> pos;
+        std::vector<Color> colors;
+        std::vector<Vector2> uv0, uv1;
+        pos.reserve(mVertices.size());
+        colors.reserve(mVertices.size());
+        uv0.reserve(mVertices.size());
+        uv1.reserve(mVertices.size());
+        for (const UIVertex& v : mVertices) {
+            pos.push_back(v.position);
+            colors.push_back(v.color);
+            uv0.push_back(v.uv0);
+            uv1.push_back(v.uv1);
+        }
+        mMesh.Clear();
+        mMesh.SetVertices(std::move(pos));
+        mMesh.SetColors(std::move(colors));
+        mMesh.SetUVs(std::move(uv0));
+        mMesh.SetUV2s(std::move(uv1));
+        mMesh.SetTriangles(std::vector<int>(mIndices.begin(), mIndices.end()));
     }
-    std::vector<int> tris(vh.indices().begin(), vh.indices().end());
-    mMesh.Clear();
-    mMesh.SetVertices(std::move(pos));
-    mMesh.SetColors(std::move(colors));
-    mMesh.SetUVs(std::move(uv0));
-    mMesh.SetUV2s(std::move(uv1));
-    mMesh.SetTriangles(std::move(tris));
 
     Material* source = g.material();
     if (!mMaterial || source != mSource) {

@@ -3,6 +3,8 @@
 // on the start edge, the last key's on the end edge, a boundary at each middle key's time. Vertical bands run
 // from the left edge to the right one; otherwise from the bottom edge to the top one. Colours may multiply the
 // vertex colours instead of replacing them.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Gradient.h"
@@ -19,5 +21,13 @@ public:
     bool isMultiplyOriginalColor = false;
 
 private:
-    std::vector<Engine::UIVertex> mStream;  // the graphic's triangle list, kept between rebuilds
+    // A band boundary: where across the quad, its colour as bytes and as the colour of the vertex.
+    struct Boundary {
+        float time;
+        std::array<uint8_t, 4> bytes;
+        Engine::Color color;
+    };
+    // Kept between rebuilds, so their storage is reused.
+    std::vector<Boundary> mBoundaries;
+    std::vector<Engine::UIVertex> mBands;
 };

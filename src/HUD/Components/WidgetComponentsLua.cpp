@@ -18,30 +18,58 @@
 using namespace Engine;
 namespace L = Engine::Lua;
 
+namespace {
+
+using Script::Common::UI_Anim;
+using Tarvik::UITextAnimation;
+
+// Fields that templates author and scripts read and write alike, each list for either builder (a type's
+// registration or its script class).
+template <class Builder>
+Builder& UIAnimFields(Builder&& b) {
+    return b.Field("m_strFPropertieName", &UI_Anim::m_strFPropertieName)
+        .Field("m_fPropertieSize", &UI_Anim::m_fPropertieSize)
+        .Field("PropertieName1", &UI_Anim::PropertieName1)
+        .Field("PropertieSet1", &UI_Anim::PropertieSet1)
+        .Field("m_strVPropertieName", &UI_Anim::m_strVPropertieName)
+        .Field("m_vPropertieSize", &UI_Anim::m_vPropertieSize)
+        .Field("m_strCPropertieName", &UI_Anim::m_strCPropertieName)
+        .Field("m_colorPropertieSize", &UI_Anim::m_colorPropertieSize)
+        .Field("m_strTPropertieName", &UI_Anim::m_strTPropertieName)
+        .Field("m_vOffsetSize", &UI_Anim::m_vOffsetSize)
+        .Field("m_vTilingSize", &UI_Anim::m_vTilingSize);
+}
+
+template <class Builder>
+Builder& TextAnimationFields(Builder&& b) {
+    return b.Field("useSprite", &UITextAnimation::useSprite).Field("num", &UITextAnimation::num);
+}
+
+// Every value but the texture, which only the type registration has.
+template <class Builder>
+Builder& BridgeFields(Builder&& b) {
+    return b.Field("propertyName", &UIMatAnimationBridge::propertyName)
+        .Field("propertyType", &UIMatAnimationBridge::propertyType)
+        .Field("floatValue", &UIMatAnimationBridge::floatValue)
+        .Field("intValue", &UIMatAnimationBridge::intValue)
+        .Field("vector4Value", &UIMatAnimationBridge::vector4Value)
+        .Field("colorValue", &UIMatAnimationBridge::colorValue)
+        .Field("hdrColorValue", &UIMatAnimationBridge::hdrColorValue)
+        .Field("textureOffsetValue", &UIMatAnimationBridge::textureOffsetValue)
+        .Field("textureScaleValue", &UIMatAnimationBridge::textureScaleValue)
+        .Field("enableKeywordValue", &UIMatAnimationBridge::enableKeywordValue);
+}
+
+}  // namespace
+
 void RegisterWidgetComponentTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterUITypes();
         RegisterRenderTypes();
         AnimatorResetIntegerEvent::Register();
-        using Script::Common::UI_Anim;
-        TypeInfo::Register<UI_Anim, MonoBehaviour>("Script.Common.UI_Anim")
-            .Field("m_material", &UI_Anim::m_material)
-            .Field("m_strFPropertieName", &UI_Anim::m_strFPropertieName)
-            .Field("m_fPropertieSize", &UI_Anim::m_fPropertieSize)
-            .Field("PropertieName1", &UI_Anim::PropertieName1)
-            .Field("PropertieSet1", &UI_Anim::PropertieSet1)
-            .Field("m_strVPropertieName", &UI_Anim::m_strVPropertieName)
-            .Field("m_vPropertieSize", &UI_Anim::m_vPropertieSize)
-            .Field("m_strCPropertieName", &UI_Anim::m_strCPropertieName)
-            .Field("m_colorPropertieSize", &UI_Anim::m_colorPropertieSize)
-            .Field("m_strTPropertieName", &UI_Anim::m_strTPropertieName)
-            .Field("m_vOffsetSize", &UI_Anim::m_vOffsetSize)
-            .Field("m_vTilingSize", &UI_Anim::m_vTilingSize);
-        using Tarvik::UITextAnimation;
-        TypeInfo::Register<UITextAnimation, MonoBehaviour>("Tarvik.UITextAnimation")
-            .Field("useSprite", &UITextAnimation::useSprite)
-            .Field("num", &UITextAnimation::num);
+        UIAnimFields(TypeInfo::Register<UI_Anim, MonoBehaviour>("Script.Common.UI_Anim").Field("m_material", &UI_Anim::m_material));
+        TextAnimationFields(TypeInfo::Register<UITextAnimation, MonoBehaviour>("Tarvik.UITextAnimation"));
         TypeInfo::Register<ClippableRenderers, MonoBehaviour>("ClippableRenderers")
             .Field("clippable", &ClippableRenderers::clippable)
             .Field("renderers", &ClippableRenderers::renderers)
@@ -65,18 +93,8 @@ void RegisterWidgetComponentTypes() {
                                  {"Texture", 6}, {"TextureOffset", 7}, {"TextureScale", 8}, {"EnableKeyword", 9}});
         TypeInfo::Register<UIGraphicGetter, MonoBehaviour>("UIGraphicGetter").Field("targetGraphic", &UIGraphicGetter::targetGraphic);
         // Every value field but the matrix can be driven by clips.
-        TypeInfo::Register<UIMatAnimationBridge, UIGraphicGetter>("UIMatAnimationBridge")
-            .Field("propertyName", &UIMatAnimationBridge::propertyName)
-            .Field("propertyType", &UIMatAnimationBridge::propertyType)
-            .Field("floatValue", &UIMatAnimationBridge::floatValue)
-            .Field("intValue", &UIMatAnimationBridge::intValue)
-            .Field("vector4Value", &UIMatAnimationBridge::vector4Value)
-            .Field("colorValue", &UIMatAnimationBridge::colorValue)
-            .Field("hdrColorValue", &UIMatAnimationBridge::hdrColorValue)
-            .Field("textureValue", &UIMatAnimationBridge::textureValue)
-            .Field("textureOffsetValue", &UIMatAnimationBridge::textureOffsetValue)
-            .Field("textureScaleValue", &UIMatAnimationBridge::textureScaleValue)
-            .Field("enableKeywordValue", &UIMatAnimationBridge::enableKeywordValue);
+        BridgeFields(TypeInfo::Register<UIMatAnimationBridge, UIGraphicGetter>("UIMatAnimationBridge"))
+            .Field("textureValue", &UIMatAnimationBridge::textureValue);
     });
 }
 
@@ -92,27 +110,11 @@ void PublishWidgetComponents(L::LuaState& lua) {
                   [](Gradient& g, std::vector<GradientColorKey> k) { g.SetColorKeys(std::move(k)); })
         .Method("Evaluate", &Gradient::Evaluate);
 
-    using Script::Common::UI_Anim;
-    L::Class<UI_Anim>(lua, "Script.Common.UI_Anim")
-        .Base<MonoBehaviour>()
-        .Property("m_material", [](const UI_Anim& a) { return a.m_material.get(); },
-                  [](UI_Anim& a, Material* m) { a.m_material = Ref<Material>(m); })
-        .Field("m_strFPropertieName", &UI_Anim::m_strFPropertieName)
-        .Field("m_fPropertieSize", &UI_Anim::m_fPropertieSize)
-        .Field("PropertieName1", &UI_Anim::PropertieName1)
-        .Field("PropertieSet1", &UI_Anim::PropertieSet1)
-        .Field("m_strVPropertieName", &UI_Anim::m_strVPropertieName)
-        .Field("m_vPropertieSize", &UI_Anim::m_vPropertieSize)
-        .Field("m_strCPropertieName", &UI_Anim::m_strCPropertieName)
-        .Field("m_colorPropertieSize", &UI_Anim::m_colorPropertieSize)
-        .Field("m_strTPropertieName", &UI_Anim::m_strTPropertieName)
-        .Field("m_vOffsetSize", &UI_Anim::m_vOffsetSize)
-        .Field("m_vTilingSize", &UI_Anim::m_vTilingSize);
-    using Tarvik::UITextAnimation;
-    L::Class<UITextAnimation>(lua, "Tarvik.UITextAnimation")
-        .Base<MonoBehaviour>()
-        .Field("useSprite", &UITextAnimation::useSprite)
-        .Field("num", &UITextAnimation::num)
+    UIAnimFields(L::Class<UI_Anim>(lua, "Script.Common.UI_Anim")
+                     .Base<MonoBehaviour>()
+                     .Property("m_material", [](const UI_Anim& a) { return a.m_material.get(); },
+                               [](UI_Anim& a, Material* m) { a.m_material = Ref<Material>(m); }));
+    TextAnimationFields(L::Class<UITextAnimation>(lua, "Tarvik.UITextAnimation").Base<MonoBehaviour>())
         .Property("mText", [](const UITextAnimation& a) { return a.mText.get(); })
         .Property("mTmpText", [](const UITextAnimation& a) { return a.mTmpText.get(); });
 
@@ -182,16 +184,5 @@ void PublishWidgetComponents(L::LuaState& lua) {
         .Property("targetGraphic", [](const UIGraphicGetter& g) { return g.targetGraphic.get(); },
                   [](UIGraphicGetter& g, Graphic* t) { g.targetGraphic = Ref<Graphic>(t); })
         .Property("TargetMaterial", &UIGraphicGetter::TargetMaterial);
-    L::Class<UIMatAnimationBridge>(lua, "UIMatAnimationBridge")
-        .Base<UIGraphicGetter>()
-        .Field("propertyName", &UIMatAnimationBridge::propertyName)
-        .Field("propertyType", &UIMatAnimationBridge::propertyType)
-        .Field("floatValue", &UIMatAnimationBridge::floatValue)
-        .Field("intValue", &UIMatAnimationBridge::intValue)
-        .Field("vector4Value", &UIMatAnimationBridge::vector4Value)
-        .Field("colorValue", &UIMatAnimationBridge::colorValue)
-        .Field("hdrColorValue", &UIMatAnimationBridge::hdrColorValue)
-        .Field("textureOffsetValue", &UIMatAnimationBridge::textureOffsetValue)
-        .Field("textureScaleValue", &UIMatAnimationBridge::textureScaleValue)
-        .Field("enableKeywordValue", &UIMatAnimationBridge::enableKeywordValue);
+    BridgeFields(L::Class<UIMatAnimationBridge>(lua, "UIMatAnimationBridge").Base<UIGraphicGetter>());
 }

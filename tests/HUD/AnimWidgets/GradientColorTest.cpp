@@ -5,6 +5,8 @@
 
 #include "HUD/Components/MultiplyGradientColor.h"
 #include "WidgetsFixture.h"
+#include "platform/ui/Text.h"
+#include "support/Allocations.h"
 
 using namespace Engine;
 
@@ -134,6 +136,78 @@ TEST_F(GradientColorTest, AnImageShowsTheBandsAndATitleSetFromScriptsToo) {
     RunFrames(1);
     ExpectPx(2, 4, {0, 0, 0, -1}, nullptr, 2);
     EXPECT_EQ(Eval<int>("return fx.gradientColor.colorKeys.Count"), 1);
+}
+
+TEST_F(GradientColorTest, SteadyRebuildsOfABandedTextAllocateNothingAndGiveTheSameMesh) {
+    // Rebuilt as the canvas does, in turn with a plain image, so both share the kept helper.
+    Canvas* canvas = MakeCanvas();
+    auto* title = Box<Text>(canvas->transform(), 0, 0, 1200, 700);
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += static_cast<char>('A' + i % 26);
+    title->SetText(s);
+    auto* fx = title->gameObject()->AddComponent<MultiplyGradientColor>();
+    fx->gradientColor.SetColorKeys({{Color(1, 0, 0, 1), 0}, {Color(0, 1, 0, 1), 0.25f},
+                                    {Color(0, 0, 1, 1), 0.75f}, {Color::white(), 1}});
+    Image* image = Box(canvas->transform(), 0, 0, 8, 8);
+    RunFrames(1);
+    std::vector<UIVertex> v, imageV;
+    std::vector<uint32_t> i, imageI;
+    fx->SetEnabled(false);
+    title->BuildMesh(v, i);
+    const size_t plainVertices = v.size();
+    ASSERT_GT(plainVertices, 0u);
+    fx->SetEnabled(true);
+    for (int round = 0; round < 3; ++round) {  // the kept storage grows
+        title->BuildMesh(v, i);
+        image->BuildMesh(imageV, imageI);
+    }
+    const std::vector<UIVertex> first = v;
+    const long long before = TestSupport::Allocations();
+    for (int round = 0; round < 5; ++round) {
+        title->BuildMesh(v, i);
+        image->BuildMesh(imageV, imageI);
+    }
+    EXPECT_EQ(TestSupport::Allocations() - before, 0);
+    // Three bands a quad: 3 x 6 vertices for each quad's 4.
+    ASSERT_EQ(v.size(), plainVertices / 4 * 18);
+    ASSERT_EQ(i.size(), v.size());
+    for (size_t k = 0; k < v.size(); ++k) {
+        ASSERT_EQ(v[k].position, first[k].position) << k;
+        ASSERT_EQ(v[k].color, first[k].color) << k;
+    }
+    EXPECT_EQ(imageV.size(), 4u);
+    EXPECT_EQ(imageI.size(), 6u);
+}
+
+TEST_F(GradientColorTest, BandedImagesRebuiltInTurnKeepTheirOwnBands) {
+    Canvas* canvas = MakeCanvas();
+    const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    Image* left = Box(canvas->transform(), 0, 0, 20, 8);
+    left->gameObject()->AddComponent<MultiplyGradientColor>()->gradientColor.SetColorKeys({{red, 0}, {green, 1}});
+    Image* right = Box(canvas->transform(), 30, 0, 60, 8);
+    auto* rightFx = right->gameObject()->AddComponent<MultiplyGradientColor>();
+    rightFx->gradientColor.SetColorKeys({{blue, 0}, {blue, 0.5f}, {red, 1}});
+    rightFx->isMultiplyOriginalColor = true;
+    RunFrames(1);
+    // Each frame one of them is rebuilt (a new tint), then both again.
+    struct Step {
+        Image* changed;
+        Color tint;
+    } steps[] = {{left, Color::white()}, {right, Color(1, 1, 1, 1)}, {right, Color(0.5f, 0.5f, 0.5f, 1)},
+                 {left, Color(1, 1, 1, 0.99f)}, {nullptr, Color::white()}};
+    for (const Step& step : steps) {
+        if (step.changed) {
+            step.changed->SetColor(step.tint);
+            step.changed->SetVerticesDirty();
+        }
+        RunFrames(1);
+        ExpectPx(0, 4, {250, 5, 0, -1}, nullptr, 12);
+        ExpectPx(19, 4, {5, 250, 0, -1}, nullptr, 12);
+        const int b = right->color().r < 1 ? 127 : 254;  // blue x the image's colour, as bytes
+        ExpectPx(31, 4, {0, 0, b, -1}, nullptr, 3);
+        ExpectPx(44, 4, {0, 0, b, -1}, nullptr, 3);  // blue up to the middle key
+        ExpectPx(59, 4, {b, 0, 4, -1}, nullptr, 12);
+    }
 }
 
 }  // namespace

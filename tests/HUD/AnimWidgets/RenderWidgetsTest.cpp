@@ -16,44 +16,21 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask2D.h"
+#include "support/PixelScene.h"
+#include "support/UIObjects.h"
 
 using namespace Engine;
 
 namespace {
 
+using TestSupport::MaskArea;
+
 class RenderWidgetsTest : public WidgetsFixture {
 protected:
     // An orthographic camera whose world units are screen pixels (origin bottom-left).
-    Camera* PixelCamera(Color clear = Color::black()) {
-        auto* go = GameObject::Create("Camera");
-        go->transform()->SetPosition({W / 2.f, H / 2.f, -10});
-        auto* cam = go->AddComponent<Camera>();
-        cam->SetOrthographic(true);
-        cam->SetOrthographicSize(H / 2.f);
-        cam->SetBackgroundColor(clear);
-        return cam;
-    }
+    Camera* PixelCamera(Color clear = Color::black()) { return TestSupport::PixelCamera(W, H, clear); }
     // A quad renderer over pixels [x0, x1) x [y0, y1).
-    MeshRenderer* Quad(float x0, float y0, float x1, float y1, Material* m) {
-        auto* go = GameObject::Create("Quad");
-        go->transform()->SetPosition({x0, y0, 0});
-        go->transform()->SetLocalScale({x1 - x0, y1 - y0, 1});
-        go->AddComponent<MeshFilter>()->SetSharedMesh(Mesh::Quad());
-        auto* r = go->AddComponent<MeshRenderer>();
-        r->SetSharedMaterial(m);
-        return r;
-    }
-    // A rect mask over pixels [0, w) x [0, h) of the canvas.
-    GameObject* MaskArea(Canvas* canvas, float w, float h) {
-        auto* area = GameObject::Create("Area", canvas->transform());
-        auto* rt = area->AddComponent<RectTransform>();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0, 0});
-        rt->SetSizeDelta({w, h});
-        area->AddComponent<RectMask2D>();
-        return area;
-    }
+    MeshRenderer* Quad(float x0, float y0, float x1, float y1, Material* m) { return TestSupport::PixelQuad(x0, y0, x1, y1, m); }
 };
 
 TEST_F(RenderWidgetsTest, ClippableRenderersCutRenderersAndImagesToTheMaskInWorldSpace) {

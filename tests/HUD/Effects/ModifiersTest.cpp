@@ -10,6 +10,7 @@
 #include "platform/ui/Mask.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/Text.h"
+#include "support/UIObjects.h"
 
 using namespace Engine;
 
@@ -19,23 +20,12 @@ class ModifiersTest : public EffectsFixture {
 protected:
     void SetUp() override {
         EffectsFixture::SetUp();
-        canvas = GameObject::Create("Canvas");
-        canvas->AddComponent<RectTransform>();
-        canvas->AddComponent<Canvas>();
+        canvas = TestSupport::NewCanvas()->gameObject();
     }
     // A child of `parent` whose rect covers [x0, x1) x [y0, y1) (pivot at its bottom-left).
     template <class G>
     G* Box(Transform* parent, float x0, float y0, float x1, float y1, Color c = Color::white()) {
-        auto* go = GameObject::Create("Box", parent);
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition({x0, y0});
-        rt->SetSizeDelta({x1 - x0, y1 - y0});
-        auto* g = go->AddComponent<G>();
-        g->SetColor(c);
-        return g;
+        return TestSupport::PixelBox<G>("Box", parent, x0, y0, x1, y1, c);
     }
     // Left edge of each quad of a graphic's mesh, after its mesh effects.
     static std::vector<float> QuadLefts(Graphic& g, bool withEffects) {

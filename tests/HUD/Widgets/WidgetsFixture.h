@@ -16,6 +16,7 @@
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UILua.h"
+#include "support/UIObjects.h"
 
 inline const char* kRecorder = R"(---@class Recorder
 Recorder = {}
@@ -44,10 +45,8 @@ protected:
         EasyLua::EasyLuaGlobal::AddPublisher(PublishUIExtension);
         Engine::Time::SetMaximumDeltaTime(10);
         Engine::Screen::SetResolution(400, 300);
-        auto* go = Engine::GameObject::Create("Canvas");
-        go->AddComponent<Engine::RectTransform>();
-        canvas = go->AddComponent<Engine::Canvas>();
-        go->AddComponent<Engine::GraphicRaycaster>();
+        canvas = TestSupport::NewCanvas();
+        canvas->gameObject()->AddComponent<Engine::GraphicRaycaster>();
         RunFrames(1);  // the canvas takes the screen's size
         Load(kRecorder);
         Run("log = {}");
@@ -55,14 +54,7 @@ protected:
     // An image covering pixels [x0, x1) x [y0, y1) of `parent` (the canvas when null), origin bottom-left.
     template <class G = Engine::Image>
     G* Box(const std::string& name, float x0, float y0, float x1, float y1, Engine::Transform* parent = nullptr) {
-        auto* go = Engine::GameObject::Create(name, parent ? parent : canvas->transform());
-        auto* rt = go->AddComponent<Engine::RectTransform>();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition({x0, y0});
-        rt->SetSizeDelta({x1 - x0, y1 - y0});
-        return go->AddComponent<G>();
+        return TestSupport::PixelBox<G>(name, parent ? parent : canvas->transform(), x0, y0, x1, y1);
     }
     Tarvik::LuaBehaviour* Recorder() { return Bound("Recorder", "Recorder.lua.txt"); }
     std::string Log() {

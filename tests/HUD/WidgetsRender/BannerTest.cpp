@@ -131,6 +131,36 @@ TEST_F(BannerTest, TheBannerShowsBackgroundTextsAndTheAvatarInsideItsMaskOnly) {
     EXPECT_EQ(CountIn(rt, 10, 110, 160, 170, Reddish), red);
 }
 
+TEST_F(BannerTest, TextAndColourChangesReachTheBannerAndSteadyTextsKeepDrawing) {
+    DragonTigerSliderRenderer* s = Banner();
+    RenderTexture* rt = s->GetRenderRT();
+    s->DrawPic();
+    RunFrames(1);
+    const int glyphs = CountIn(rt, 10, 110, 160, 170, Whitish);
+    ASSERT_GT(glyphs, 60);
+    // Frames with nothing changed draw the same texts.
+    RunFrames(3);
+    EXPECT_EQ(CountIn(rt, 10, 110, 160, 170, Whitish), glyphs);
+    EXPECT_GT(CountIn(rt, 10, 10, 160, 70, Greenish), 60);
+    struct Step {
+        const char* text;
+        Color color;
+        bool right;  // glyphs right of the first one
+    } steps[] = {{"W", Color::white(), false}, {"W", Color(1, 0, 0, 1), false}, {"WWW", Color(1, 0, 0, 1), true},
+                 {"WWW", Color::white(), true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        nick->SetText(step.text);
+        nick->SetColor(step.color);
+        RunFrames(1);
+        const bool red = step.color.g == 0;
+        EXPECT_GT(CountIn(rt, 10, 110, 50, 170, red ? Reddish : Whitish), 10);
+        EXPECT_EQ(CountIn(rt, 10, 110, 160, 170, red ? Whitish : Reddish), 0);
+        EXPECT_EQ(CountIn(rt, 60, 110, 160, 170, red ? Reddish : Whitish) > 10, step.right);
+    }
+    EXPECT_EQ(CountIn(rt, 10, 110, 160, 170, Whitish), glyphs);
+}
+
 TEST_F(BannerTest, CompositionNeedsABackgroundAndDrawPicTwiceAttachesTwice) {
     DragonTigerSliderRenderer* bare = Banner(false);
     bare->DrawPic();

@@ -20,6 +20,7 @@
 #include "platform/ui/UILua.h"
 #include "platform/ui/UITypes.h"
 #include "support/PixelReads.h"
+#include "support/PixelScene.h"
 
 class WidgetsFixture : public ScriptHostFixture {
 protected:
@@ -43,12 +44,7 @@ protected:
     // A w x h screen; the camera sees world x, y as screen pixels.
     Engine::Camera* Screen(int w, int h, Engine::Color clear) {
         Engine::Screen::SetResolution(w, h);
-        auto* go = Engine::GameObject::Create("Camera");
-        go->transform()->SetPosition({w / 2.f, h / 2.f, -10});
-        auto* cam = go->AddComponent<Engine::Camera>();
-        cam->SetOrthographic(true);
-        cam->SetOrthographicSize(h / 2.f);
-        cam->SetBackgroundColor(clear);
+        Engine::Camera* cam = TestSupport::PixelCamera(w, h, clear);
         cam->SetNearClipPlane(0.1f);
         cam->SetFarClipPlane(1000);
         return cam;

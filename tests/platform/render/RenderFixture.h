@@ -17,6 +17,7 @@
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Shader.h"
 #include "support/EngineFixture.h"
+#include "support/PixelScene.h"
 
 namespace TestSupport {
 
@@ -35,14 +36,7 @@ protected:
 
     // An orthographic camera whose world units are screen pixels (origin bottom-left).
     Engine::Camera* PixelCamera(Engine::Color clear = Engine::Color::black(), float depth = 0, int w = W, int h = H) {
-        auto* go = Engine::GameObject::Create("Camera");
-        go->transform()->SetPosition({w / 2.f, h / 2.f, -10});
-        auto* cam = go->AddComponent<Engine::Camera>();
-        cam->SetOrthographic(true);
-        cam->SetOrthographicSize(h / 2.f);
-        cam->SetBackgroundColor(clear);
-        cam->SetDepth(depth);
-        return cam;
+        return TestSupport::PixelCamera(w, h, clear, depth);
     }
 
     Engine::Material* MakeMaterial(const char* shader, Engine::Color c) {
@@ -54,13 +48,7 @@ protected:
 
     // A quad renderer covering pixels [x0, x1) x [y0, y1) at depth z.
     Engine::MeshRenderer* Quad(float x0, float y0, float x1, float y1, Engine::Material* m, float z = 0) {
-        auto* go = Engine::GameObject::Create("Quad");
-        go->transform()->SetPosition({x0, y0, z});
-        go->transform()->SetLocalScale({x1 - x0, y1 - y0, 1});
-        go->AddComponent<Engine::MeshFilter>()->SetSharedMesh(Engine::Mesh::Quad());
-        auto* r = go->AddComponent<Engine::MeshRenderer>();
-        r->SetSharedMaterial(m);
-        return r;
+        return TestSupport::PixelQuad(x0, y0, x1, y1, m, z);
     }
 
     // Pixel of the active target (a wanted channel of -1 is not checked) (the screen by default), (x, y) from the bottom-left, bytes.

@@ -13,10 +13,13 @@
 #include "platform/scrollview/ListAdapterBase.h"
 #include "platform/ui/UITypes.h"
 #include "support/EngineFixture.h"
+#include "support/UIObjects.h"
 
 using namespace Engine;
 
 namespace {
+
+using TestSupport::NewRect;
 
 // A list whose hooks write a trace; item i measures sizes[i] when given.
 class TraceList : public ListAdapterBase {
@@ -104,13 +107,6 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         RegisterUITypes();
-    }
-    RectTransform* NewRect(const char* name, Vector2 size, RectTransform* parent = nullptr) {
-        auto* go = GameObject::Create(name);
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->SetSizeDelta(size);
-        if (parent) rt->SetParent(parent, false);
-        return rt;
     }
     // A 300 x 1000 viewport of 50 px items.
     TraceList* MakeList(int count, bool horizontal = false) {

@@ -1,11 +1,8 @@
-// Steady scrolling places, recycles and bins holders without allocating (counted by a replaced operator new).
+// Steady scrolling places, recycles and bins holders without allocating (counted by the test program's operator new).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <new>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeInfo.h"
@@ -13,34 +10,15 @@
 #include "platform/core/Transform.h"
 #include "platform/scrollview/ListAdapterBase.h"
 #include "platform/ui/UITypes.h"
+#include "support/Allocations.h"
 #include "support/EngineFixture.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-void* Counted(std::size_t n) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-}  // namespace
-
-// Every plain form, so each allocation pairs with its own release (the sanitizer checks the pairs).
-void* operator new(std::size_t n) {
-    if (void* p = Counted(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/UIObjects.h"
 
 using namespace Engine;
 
 namespace {
+
+using TestSupport::NewRect;
 
 // A behaviour on the row, so binning and reactivating a holder disables and enables a component.
 class RowMarker : public MonoBehaviour {
@@ -73,12 +51,6 @@ protected:
         static std::once_flag once;
         std::call_once(once, [] { TypeInfo::Register<RowMarker, MonoBehaviour>("SteadyScrollTest.RowMarker"); });
     }
-    static RectTransform* NewRect(const char* name, Vector2 size, RectTransform* parent) {
-        auto* rt = GameObject::Create(name)->AddComponent<RectTransform>();
-        rt->SetSizeDelta(size);
-        if (parent) rt->SetParent(parent, false);
-        return rt;
-    }
 };
 
 TEST_F(SteadyScrollTest, ScrollingBackAndForthAllocatesNothing) {
@@ -108,13 +80,13 @@ TEST_F(SteadyScrollTest, ScrollingBackAndForthAllocatesNothing) {
 
     const int bindsBefore = list->binds;
     bool seen20 = false, seen21 = false;
-    const long long before = gAllocations.load();
+    const long long before = TestSupport::Allocations();
     for (int i = 0; i < 1000; ++i) {
         frame();
         seen20 = seen20 || list->VisibleItemsCount() == 20;
         seen21 = seen21 || list->VisibleItemsCount() == 21;
     }
-    const long long allocations = gAllocations.load() - before;
+    const long long allocations = TestSupport::Allocations() - before;
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(list->binds - bindsBefore, 100);
     EXPECT_TRUE(seen20 && seen21);

@@ -19,10 +19,12 @@
 #include "platform/ui/Mask.h"
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/UITypes.h"
+#include "support/UIObjects.h"
 #include "tests/platform/render/RenderFixture.h"
 
 namespace {
 using namespace Engine;
+using TestSupport::MaskArea;
 
 // A graphic drawing one texture over its rect.
 class TexturedGraphic : public Graphic {
@@ -89,39 +91,16 @@ protected:
     }
 
     Canvas* MakeCanvas(int order = 0) {
-        auto* go = GameObject::Create("Canvas");
-        go->AddComponent<RectTransform>();
-        auto* c = go->AddComponent<Canvas>();
+        Canvas* c = TestSupport::NewCanvas();
         c->SetSortingOrder(order);
-        go->AddComponent<GraphicRaycaster>();
+        c->gameObject()->AddComponent<GraphicRaycaster>();
         return c;
-    }
-
-    // A RectMask2D over pixels [0, w) x [0, h) of the canvas.
-    GameObject* MaskArea(Canvas* canvas, float w, float h) {
-        auto* area = GameObject::Create("Area", canvas->transform());
-        auto* rt = area->AddComponent<RectTransform>();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0, 0});
-        rt->SetSizeDelta({w, h});
-        area->AddComponent<RectMask2D>();
-        return area;
     }
 
     // A child whose rect covers pixels [x0, x1) x [y0, y1) of its parent (origin bottom-left).
     template <class G = Graphic>
     G* Box(Transform* parent, float x0, float y0, float x1, float y1, Color c) {
-        auto* go = GameObject::Create("Box", parent);
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition({x0, y0});
-        rt->SetSizeDelta({x1 - x0, y1 - y0});
-        auto* g = go->AddComponent<G>();
-        g->SetColor(c);
-        return g;
+        return TestSupport::PixelBox<G>("Box", parent, x0, y0, x1, y1, c);
     }
 };
 

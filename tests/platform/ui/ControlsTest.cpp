@@ -15,6 +15,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UITypes.h"
 #include "tests/platform/render/RenderFixture.h"
+#include "support/UIObjects.h"
 
 namespace {
 using namespace Engine;
@@ -38,22 +39,13 @@ protected:
         RenderFixture::SetUp();
         Screen::SetResolution(64, 32);
         RegisterUITypes();
-        auto* go = GameObject::Create("Canvas");
-        go->AddComponent<RectTransform>();
-        canvas = go->AddComponent<Canvas>();
-        go->AddComponent<GraphicRaycaster>();
+        canvas = TestSupport::NewCanvas();
+        canvas->gameObject()->AddComponent<GraphicRaycaster>();
         RunFrames(1);
     }
     template <class G = Image>
     G* Box(float x0, float y0, float x1, float y1, Transform* parent = nullptr) {
-        auto* go = GameObject::Create("Box", parent ? parent : canvas->transform());
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition({x0, y0});
-        rt->SetSizeDelta({x1 - x0, y1 - y0});
-        return go->AddComponent<G>();
+        return TestSupport::PixelBox<G>("Box", parent ? parent : canvas->transform(), x0, y0, x1, y1);
     }
     Canvas* canvas = nullptr;
 };

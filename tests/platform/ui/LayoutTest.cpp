@@ -17,10 +17,13 @@
 #include "platform/ui/UIUpdate.h"
 #include "platform/ui/text/FontEngine.h"
 #include "support/EngineFixture.h"
+#include "support/UIObjects.h"
 
 using namespace Engine;
 
 namespace {
+
+using TestSupport::NewRect;
 
 // A child's rect in its parent's space.
 Rect InParent(RectTransform* c) {
@@ -34,13 +37,6 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         RegisterUITypes();
-    }
-    RectTransform* NewRect(const char* name, Vector2 size, RectTransform* parent = nullptr) {
-        auto* go = GameObject::Create(name);
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->SetSizeDelta(size);
-        if (parent) rt->SetParent(parent, false);
-        return rt;
     }
     LayoutElement* Element(RectTransform* rt, float prefW, float prefH, float flexW = -1, float flexH = -1) {
         auto* e = rt->gameObject()->AddComponent<LayoutElement>();

@@ -12,6 +12,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UITypes.h"
 #include "tests/platform/render/RenderFixture.h"
+#include "support/UIObjects.h"
 
 namespace {
 using namespace Engine;
@@ -84,19 +85,8 @@ protected:
     }
     // An overlay canvas child whose rect covers pixels [x0, x1) x [y0, y1) of the screen.
     template <class T> T* Place(float x0, float y0, float x1, float y1) {
-        if (!canvas) {
-            auto* go = GameObject::Create("Canvas");
-            go->AddComponent<RectTransform>();
-            canvas = go->AddComponent<Canvas>();
-        }
-        auto* go = GameObject::Create("Label", canvas->transform());
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition({x0, y0});
-        rt->SetSizeDelta({x1 - x0, y1 - y0});
-        return go->AddComponent<T>();
+        if (!canvas) canvas = TestSupport::NewCanvas();
+        return TestSupport::PixelBox<T>("Label", canvas->transform(), x0, y0, x1, y1);
     }
     static constexpr Color kBg{0, 0, 1, 1};
     Canvas* canvas = nullptr;
