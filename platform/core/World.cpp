@@ -1,8 +1,11 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/core/Debug.h"
 
@@ -11,6 +14,21 @@ namespace {
 World* gCurrent = nullptr;
 constexpr int kFixed = 0, kUpdate = 1, kLate = 2, kGUI = 3;
 constexpr uint8_t kSlotBits[4] = {EvFixedUpdate, EvUpdate, EvLateUpdate, EvOnGUI};
+
+// The component as a Behaviour, or null. Whether a class is one is cast out once per class and kept in a small
+// direct-mapped table, so the lifecycle walks cost no cast on classes with many bases.
+Behaviour* BehaviourOf(Component* c) {
+    struct Slot {
+        const std::type_info* type = nullptr;
+        bool behaviour = false;
+    };
+    thread_local std::array<Slot, 64> slots;
+    const std::type_info* type = &typeid(*c);
+    Slot& s = slots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % slots.size()];
+    if (s.type != type) s = {type, dynamic_cast<Behaviour*>(c) != nullptr};
+    // Component is a non-virtual base of Behaviour, so the downcast of a real one is static.
+    return s.behaviour ? static_cast<Behaviour*>(c) : nullptr;
+}
 }  // namespace
 
 World* World::Current() { return gCurrent; }
@@ -69,7 +87,7 @@ void World::Shutdown() {
     for (auto& go : mObjects)
         if (go->activeInHierarchy())
             for (auto& c : go->mComponents)
-                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->isActiveAndEnabled()) live.emplace_back(b);
+                if (auto* b = BehaviourOf(c.get()); b && b->isActiveAndEnabled()) live.emplace_back(b);
     for (auto& r : live)
         if (Behaviour* b = r.get()) CallLogged([b] { b->OnApplicationQuit(); });
     CallLogged([this] { mApp.quitting.Invoke(); });
@@ -338,7 +356,7 @@ void World::ActivateTree(GameObject* go) {
 }
 
 void World::WakeComponent(Component* c) {
-    auto* b = dynamic_cast<Behaviour*>(c);
+    auto* b = BehaviourOf(c);
     if (!b || b->IsDestroyed()) return;
     GameObject* go = b->mGameObject;
     Ref<Behaviour> r(b);
@@ -378,7 +396,8 @@ void World::DeactivateTree(GameObject* go) {
         RefSpan<Component> components(mComponentWalk);
         TakeComponentRefs(components, go);
         for (size_t i = 0; i < components.size(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(components[i])) RetireBehaviour(b, false);
+            if (Component* c = components[i])
+                if (auto* b = BehaviourOf(c)) RetireBehaviour(b, false);
     }
     RefSpan<GameObject> children(mChildWalk);
     TakeChildRefs(children, go);
@@ -432,7 +451,8 @@ void World::CallDestroyEvents(GameObject* go) {
         RefSpan<Component> components(mComponentWalk);
         TakeComponentRefs(components, go);
         for (size_t i = 0; i < components.size(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(components[i])) RetireBehaviour(b, true);
+            if (Component* c = components[i])
+                if (auto* b = BehaviourOf(c)) RetireBehaviour(b, true);
     }
     go->mActiveInHierarchy = false;
     RefSpan<GameObject> children(mChildWalk);
@@ -460,7 +480,7 @@ void World::FreeTree(GameObject* go) {
     std::vector<Transform*> children = go->mTransform->mChildren;
     for (Transform* c : children) FreeTree(c->gameObject());
     for (auto& c : go->mComponents) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) RemoveFromLists(b);
+        if (auto* b = BehaviourOf(c.get())) RemoveFromLists(b);
         c->MarkDestroyed();
     }
     go->MarkDestroyed();
@@ -482,7 +502,7 @@ void World::DestroyComponent(Component* c) {
                         "'. If you want to destroy the game object, please call 'Destroy' on the game object instead.");
         return;
     }
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = BehaviourOf(c)) {
         if (!RetireBehaviour(b, true)) return;
         RemoveFromLists(b);
     }

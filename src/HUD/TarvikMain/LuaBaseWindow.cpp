@@ -13,38 +13,87 @@ std::shared_ptr<I> Service(const char* member) {
     return s;
 }
 
-// The common case of a show without a bridge object: a plain table global whose member is a function, called in
-// protection with its one result left on the stack. False (nothing called) when the global needs the bridge.
-bool PushPlainCall(lua_State* L, const char* global, const char* member) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushstring(L, global);
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1) || lua_getmetatable(L, -1)) return false;
-    lua_pushstring(L, member);
-    lua_rawget(L, -2);
-    if (!lua_isfunction(L, -1)) return false;
-    Engine::Lua::LuaState::PCall(L, 0, 1);
-    return true;
-}
+// The server time as a call result: a number, or the bridge's conversion error.
+struct ServerSeconds {
+    double value;
+};
+}  // namespace
+}  // namespace Tarvik::Main::Lua
+
+template <>
+struct Engine::Lua::Stack<Tarvik::Main::Lua::ServerSeconds> {
+    static void Push(lua_State* L, Tarvik::Main::Lua::ServerSeconds v) { lua_pushnumber(L, v.value); }
+    static Tarvik::Main::Lua::ServerSeconds Get(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TNUMBER)
+            throw Engine::Lua::LuaError(std::string("cannot convert ") + luaL_typename(L, idx) + " to float");
+        return {lua_tonumber(L, idx)};
+    }
+    static int Match(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER ? 2 : 0; }
+};
+
+namespace Tarvik::Main::Lua {
+namespace {
+
+// The common case of a service call: a table global holding its member function itself. Both are read raw on
+// every call (a value that is present reads the same as through metatables), so a reassigned global or member
+// counts at once; anything else takes the bridge. The keys are interned once per state and the function found is
+// kept while it stays the same, so a call is two raw reads and one call on the state's call thread.
+class PlainMember {
+public:
+    PlainMember(const char* global, const char* member) : mGlobal(global), mMember(member) {}
+
+    // The function, or null when the global needs the bridge (or there is no script environment).
+    const Engine::Lua::LuaFunction* Find() {
+        // While the keys' state lives it is the environment in use (that one is kept until it goes).
+        if (!mGlobalKey.StateAlive() && !Intern()) return nullptr;
+        lua_State* L = mGlobalKey.L();
+        Engine::Lua::StackGuard guard(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mGlobalKey.RegistryRef());
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) return nullptr;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mMemberKey.RegistryRef());
+        lua_rawget(L, -2);
+        if (!lua_isfunction(L, -1)) return nullptr;
+        // The kept reference holds the function alive, so its address names it.
+        if (const void* p = lua_topointer(L, -1); p != mFunctionPtr) {
+            mFunction = Engine::Lua::LuaFunction(Engine::Lua::LuaRef::FromStack(L, -1));
+            mFunctionPtr = p;
+        }
+        return &mFunction;
+    }
+
+private:
+    bool Intern() {
+        Engine::Lua::LuaState* env = LuaAcs::Env();
+        if (!env) return false;
+        lua_State* L = env->L();
+        Engine::Lua::StackGuard guard(L);
+        lua_pushstring(L, mGlobal);
+        mGlobalKey = Engine::Lua::LuaRef::FromStack(L, -1);
+        lua_pushstring(L, mMember);
+        mMemberKey = Engine::Lua::LuaRef::FromStack(L, -1);
+        mFunction = {};
+        mFunctionPtr = nullptr;
+        return true;
+    }
+
+    const char* mGlobal;
+    const char* mMember;
+    Engine::Lua::LuaRef mGlobalKey, mMemberKey;
+    Engine::Lua::LuaFunction mFunction;
+    const void* mFunctionPtr = nullptr;
+};
 
 bool IsReplay() {
-    if (Engine::Lua::LuaState* env = LuaAcs::Env()) {
-        Engine::Lua::StackGuard guard(env->L());
-        if (PushPlainCall(env->L(), "CmdIOLayerGame", "IsReplay")) return lua_toboolean(env->L(), -1) != 0;
-    }
+    static PlainMember member("CmdIOLayerGame", "IsReplay");
+    if (const Engine::Lua::LuaFunction* fn = member.Find()) return fn->Call<bool>();
     return Service<ICmdIOLayerGame>("IsReplay")->IsReplay();
 }
 
 double ServerTime() {
-    if (Engine::Lua::LuaState* env = LuaAcs::Env()) {
-        lua_State* L = env->L();
-        Engine::Lua::StackGuard guard(L);
-        if (PushPlainCall(L, "TimeUtil", "TimestampServerTime")) {
-            if (lua_type(L, -1) != LUA_TNUMBER)
-                throw Engine::Lua::LuaError(std::string("cannot convert ") + luaL_typename(L, -1) + " to float");
-            return lua_tonumber(L, -1);
-        }
-    }
+    static PlainMember member("TimeUtil", "TimestampServerTime");
+    if (const Engine::Lua::LuaFunction* fn = member.Find()) return fn->Call<ServerSeconds>().value;
     return Service<ITimeUtil>("TimestampServerTime")->TimestampServerTime();
 }
 }  // namespace

@@ -80,6 +80,36 @@ TEST_F(MirroredWindows, ReplayRefusesTheShowAndLogsAtLevelTwo) {
     EXPECT_THROW(w->Show(), Engine::Lua::LuaError);
 }
 
+// Each show reads the services again: a member replaced on the same table, one found only through a metatable, a
+// new table and a member answering nothing all count at the next show.
+TEST_F(MirroredWindows, EachShowReadsTheServicesAgain) {
+    BootWindows();
+    auto* w = dynamic_cast<LuaBaseWindow*>(Get("Mirror"));
+    ASSERT_NE(w, nullptr);
+    const struct Case {
+        const char* setup;
+        bool shown;
+        double time;
+    } cases[] = {
+        {"", true, 1766707200.75},
+        {"CmdIOLayerGame.IsReplay = function() return true end", false, 0},
+        {"CmdIOLayerGame.IsReplay = function() return false end", true, 1766707200.75},
+        {"CmdIOLayerGame.IsReplay = nil setmetatable(CmdIOLayerGame, { __index = { IsReplay = function() return 1 end } })",
+         false, 0},
+        {"CmdIOLayerGame = { IsReplay = function() end }", true, 1766707200.75},
+        {"TimeUtil.TimestampServerTime = function() return 42 end", true, 42},
+        {"TimeUtil = { TimestampServerTime = function() return 7 end }", true, 7},
+    };
+    for (const auto& c : cases) {
+        Run(c.setup);
+        w->mOpenTimestamp = 0;
+        w->Show();
+        EXPECT_EQ(w->IsShowing(), c.shown) << c.setup;
+        EXPECT_EQ(w->mOpenTimestamp, c.time) << c.setup;
+        if (w->IsShowing()) w->Hide();
+    }
+}
+
 TEST_F(MirroredWindows, HideResetsTheReasonBeforeTheScriptRuns) {
     BootWindows();
     auto* w = dynamic_cast<LuaBaseWindow*>(ShowNow("Mirror"));

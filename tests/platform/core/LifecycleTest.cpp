@@ -15,13 +15,13 @@ std::vector<std::string> gEvents;
 // Records every lifecycle event as "<object>.<event>".
 class Recorder : public MonoBehaviour {
 public:
-    std::function<void(Recorder*)> onAwake, onUpdate, onEnable;
+    std::function<void(Recorder*)> onAwake, onUpdate, onEnable, onDisable;
     void Awake() override { Log("Awake"); if (onAwake) onAwake(this); }
     void OnEnable() override { Log("OnEnable"); if (onEnable) onEnable(this); }
     void Start() override { Log("Start"); }
     void Update() override { Log("Update"); if (onUpdate) onUpdate(this); }
     void LateUpdate() override { Log("LateUpdate"); }
-    void OnDisable() override { Log("OnDisable"); }
+    void OnDisable() override { Log("OnDisable"); if (onDisable) onDisable(this); }
     void OnDestroy() override { Log("OnDestroy"); }
     void Log(const char* e) { gEvents.push_back(gameObject()->name() + "." + e); }
 };
@@ -135,6 +135,33 @@ TEST_F(Lifecycle, DestroyImmediateDuringUpdateSkipsTheDestroyed) {
     ra->onUpdate = [b](Recorder*) { Object::DestroyImmediate(b); };
     RunFrames(1);
     EXPECT_EQ(Take(), (V{"a.Update", "b.OnDisable", "b.OnDestroy", "a.LateUpdate"}));
+}
+
+// A behaviour that a sibling's OnDisable destroys while its object deactivates or is destroyed ends once and is
+// skipped by the rest of the walk.
+TEST_F(Lifecycle, SiblingDestroyedDuringTheWalkIsSkipped) {
+    for (bool destroyObject : {false, true}) {
+        GameObject* go = GameObject::Create("a");
+        Ref<GameObject> ref(go);
+        auto* first = go->AddComponent<Recorder>();
+        auto* second = go->AddComponent<Recorder>();
+        Take();
+        first->onDisable = [second](Recorder*) { Object::DestroyImmediate(second); };
+        V expected{"a.OnDisable", "a.OnDisable", "a.OnDestroy"};
+        if (destroyObject) {
+            Object::DestroyImmediate(go);
+            expected.push_back("a.OnDestroy");
+        } else {
+            go->SetActive(false);
+        }
+        EXPECT_EQ(Take(), expected) << destroyObject;
+        EXPECT_EQ(static_cast<bool>(ref), !destroyObject);
+        if (!destroyObject) {
+            EXPECT_EQ(go->GetComponents<Recorder>().size(), 1u);
+            Object::DestroyImmediate(go);
+        }
+        Take();
+    }
 }
 
 TEST_F(Lifecycle, RefReadsNullAfterDestroyOfObjectOrComponent) {
