@@ -270,8 +270,9 @@ TEST_F(TranscriberTest, WavMicrophoneReachesTheGateway) {
         Run("local o = Host.Tarvik.Voice.ChannelMediaOptions() o.clientRoleType = Host.Tarvik.Voice.ClientRole.Broadcaster "
             "o.publishMicrophoneTrack = true vm:UpdateChannelMediaOptions(o)");
         Streaming();
-        Advance(2.2);  // two observer frames of 1.024 s
-        ASSERT_TRUE(gateway->WaitAudio(framesBefore + 2));
+        // Two observer frames of 1.024 s. Capture counts world time from when its thread wakes, so keep the
+        // world running until both arrived rather than for a fixed 2.2 s.
+        ASSERT_TRUE(Pump([&] { return gateway->AudioFrames() >= framesBefore + 2; }));
         std::vector<std::string> frames;
         for (const auto& m : gateway->Messages())
             if (!m.text) frames.push_back(m.data);
