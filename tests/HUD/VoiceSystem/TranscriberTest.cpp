@@ -303,8 +303,8 @@ TEST_F(TranscriberTest, GatewayCloseOrDropEndsTheTask) {
         SetToken();
         ASSERT_TRUE(gateway->WaitConnections(connections + 1));
         Streaming();
+        const size_t frames = gateway->AudioFrames() + 1;  // counted before the push, which may arrive at once
         PushFrames(1);
-        const size_t frames = gateway->AudioFrames() + 1;
         ASSERT_TRUE(gateway->WaitAudio(frames));
         c.fault();
         ASSERT_TRUE(Pump([&] { return !translator->ServerReady(); }));
