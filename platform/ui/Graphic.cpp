@@ -23,7 +23,13 @@ void Graphic::BuildMesh(std::vector<UIVertex>& vertices, std::vector<uint32_t>& 
     static bool busy = false;
     VertexHelper nested;  // a mesh built while another one is (an effect building its text's)
     VertexHelper& vh = busy ? nested : shared;
-    const bool outer = !busy;
+    // The outermost build frees the shared helper again, also when a populate or an effect throws.
+    struct Release {
+        bool outer;
+        ~Release() {
+            if (outer) busy = false;
+        }
+    } release{!busy};
     busy = true;
     vh.Clear();
     OnPopulateMesh(vh);
@@ -31,7 +37,6 @@ void Graphic::BuildMesh(std::vector<UIVertex>& vertices, std::vector<uint32_t>& 
         if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) fx->ModifyMesh(vh);
     vertices.assign(vh.vertices().begin(), vh.vertices().end());
     indices.assign(vh.indices().begin(), vh.indices().end());
-    if (outer) busy = false;
 }
 
 Color Graphic::drawTint() const {

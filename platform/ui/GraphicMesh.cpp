@@ -23,15 +23,17 @@ bool GraphicMesh::Refresh() {
         return false;
     }
     Graphic& g = *mGraphic;
-    Key key;
+    Key& key = mNextKey;
     key.version = g.meshVersion();
+    key.rect = {};
     if (const RectTransform* rt = g.rectTransform()) key.rect = rt->rect();
     key.atlasGeneration = FontEngine::Instance().atlas().generation();
+    key.effects.clear();
     for (const auto& c : g.gameObject()->Components())
         if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) key.effects.push_back(fx);
     if (!mBuilt || !(key == mKey)) {
         mBuilt = true;
-        mKey = std::move(key);
+        std::swap(mKey, key);
         g.BuildMesh(mVertices, mIndices);
         std::vector<Vector3> pos;
         std::vector<Color> colors;

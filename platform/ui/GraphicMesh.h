@@ -39,7 +39,7 @@ private:
         bool operator==(const Key&) const = default;
     };
     bool mBuilt = false;
-    Key mKey;
+    Key mKey, mNextKey;  // mNextKey: this frame's, kept so its effect list is not reallocated each frame
     std::vector<UIVertex> mVertices;
     std::vector<uint32_t> mIndices;
 };
