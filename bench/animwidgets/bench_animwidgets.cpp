@@ -1,6 +1,6 @@
 // A 1,000-glyph text's mesh rebuilt as the canvas rebuilds it (Graphic::BuildMesh into the kept lists), plain and
-// through MultiplyGradientColor with 4 keys (three bands a quad: 3x the vertices). Counts the heap allocations per
-// rebuild once the kept storage has grown.
+// through MultiplyGradientColor with 4 keys (three bands a quad: twice the vertices, three times the triangles).
+// Counts the heap allocations per rebuild once the kept storage has grown.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -19,24 +19,28 @@ void Graphic::SetMaterial(Material* m) {
 }
 
 void Graphic::BuildMesh(std::vector<UIVertex>& vertices, std::vector<uint32_t>& indices) {
-    static VertexHelper shared;
-    static bool busy = false;
-    VertexHelper nested;  // a mesh built while another one is (an effect building its text's)
-    VertexHelper& vh = busy ? nested : shared;
-    // The outermost build frees the shared helper again, also when a populate or an effect throws.
-    struct Release {
-        bool outer;
-        ~Release() {
-            if (outer) busy = false;
-        }
-    } release{!busy};
-    busy = true;
+    // The mesh is built in the caller's lists (their storage is reused, nothing is copied); they are handed back
+    // also when a populate or an effect throws.
+    VertexHelper vh;
+    vh.Swap(vertices, indices);
+    struct HandBack {
+        VertexHelper& vh;
+        std::vector<UIVertex>& vertices;
+        std::vector<uint32_t>& indices;
+        ~HandBack() { vh.Swap(vertices, indices); }
+    } handBack{vh, vertices, indices};
     vh.Clear();
     OnPopulateMesh(vh);
     for (const auto& c : gameObject()->Components())
         if (auto* fx = dynamic_cast<BaseMeshEffect*>(c.get()); fx && fx->isActiveAndEnabled()) fx->ModifyMesh(vh);
-    vertices.assign(vh.vertices().begin(), vh.vertices().end());
-    indices.assign(vh.indices().begin(), vh.indices().end());
+}
+
+void BaseMeshEffect::OnEnable() {
+    if (auto* g = GetComponent<Graphic>()) g->SetVerticesDirty();
+}
+
+void BaseMeshEffect::OnDisable() {
+    if (auto* g = GetComponent<Graphic>()) g->SetVerticesDirty();
 }
 
 Color Graphic::drawTint() const {

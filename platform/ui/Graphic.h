@@ -43,8 +43,9 @@ public:
     // The texture the canvas draws it with: mainTexture() unless the graphic shows another kind.
     virtual Texture* drawTexture() const;
 
-    // Fills the two lists with the mesh as drawn: OnPopulateMesh, then the active mesh effects beside it. The
-    // lists' storage is reused, and so is one helper kept for all graphics, so a steady rebuild allocates nothing.
+    // Fills the two lists with the mesh as drawn: OnPopulateMesh, then the active mesh effects beside it. The mesh
+    // is built in the lists themselves (an effect may exchange them for lists it keeps), so a steady rebuild copies
+    // and allocates nothing.
     void BuildMesh(std::vector<UIVertex>& vertices, std::vector<uint32_t>& indices);
 
     // The mesh must be built again before the next draw (a changed colour, rect, sprite or text).
@@ -85,6 +86,9 @@ protected:
 class BaseMeshEffect : public MonoBehaviour {
 public:
     virtual void ModifyMesh(VertexHelper& vh) = 0;
+    // Turning an effect on or off changes the mesh of the graphic beside it.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class Material;

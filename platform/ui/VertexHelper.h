@@ -80,6 +80,13 @@ public:
         for (size_t i = 0; i < mIndices.size(); ++i) mIndices[i] = static_cast<uint32_t>(i);
     }
 
+    // Exchanges the mesh's lists with the two given (no copy): an effect can read the old mesh from them while it
+    // writes the new one, then swap it in, and the kept lists keep their storage for the next rebuild.
+    void Swap(std::vector<UIVertex>& vertices, std::vector<uint32_t>& indices) {
+        mVertices.swap(vertices);
+        mIndices.swap(indices);
+    }
+
     const std::vector<UIVertex>& vertices() const { return mVertices; }
     const std::vector<uint32_t>& indices() const { return mIndices; }
 

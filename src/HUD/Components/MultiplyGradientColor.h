@@ -29,5 +29,7 @@ private:
     };
     // Kept between rebuilds, so their storage is reused.
     std::vector<Boundary> mBoundaries;
-    std::vector<Engine::UIVertex> mBands;
+    std::vector<Engine::UIVertex> mVertices;
+    std::vector<uint32_t> mIndices;
+    std::vector<uint32_t> mPattern;
 };

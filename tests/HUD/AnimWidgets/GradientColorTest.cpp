@@ -25,20 +25,27 @@ VertexHelper QuadMesh(Color c = Color::white()) {
 
 int Byte(float f) { return static_cast<int>(std::lround(f * 255)); }
 
+// The mesh as its triangles' vertices, three a triangle, read through the indices.
+std::vector<UIVertex> Triangles(const VertexHelper& vh) {
+    std::vector<UIVertex> stream;
+    vh.GetUIVertexStream(stream);
+    return stream;
+}
+
 TEST_F(GradientColorTest, BandsSplitEachQuadAtTheMiddleKeysAlongTheChosenDirection) {
     const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white = Color::white();
     struct Case {
         const char* name;
         std::vector<GradientColorKey> keys;
         bool vertical;
-        size_t vertices;
+        size_t vertices;  // two at each boundary, shared by the bands on both sides
         std::vector<float> bounds;  // x (vertical) or y of each band's start, then the last end
     };
     const Case cases[] = {
-        {"two keys, one band", {{red, 0}, {blue, 1}}, true, 6, {0, 100}},
-        {"middle key at a quarter", {{red, 0}, {green, 0.25f}, {blue, 1}}, true, 12, {0, 25, 100}},
-        {"quarter and three quarters", {{red, 0}, {green, 0.25f}, {white, 0.75f}, {blue, 1}}, true, 18, {0, 25, 75, 100}},
-        {"bottom to top", {{red, 0}, {green, 0.5f}, {blue, 1}}, false, 12, {0, 5, 10}},
+        {"two keys, one band", {{red, 0}, {blue, 1}}, true, 4, {0, 100}},
+        {"middle key at a quarter", {{red, 0}, {green, 0.25f}, {blue, 1}}, true, 6, {0, 25, 100}},
+        {"quarter and three quarters", {{red, 0}, {green, 0.25f}, {white, 0.75f}, {blue, 1}}, true, 8, {0, 25, 75, 100}},
+        {"bottom to top", {{red, 0}, {green, 0.5f}, {blue, 1}}, false, 6, {0, 5, 10}},
         {"one key: nothing", {{red, 0.5f}}, true, 0, {}},
     };
     for (const Case& c : cases) {
@@ -50,9 +57,11 @@ TEST_F(GradientColorTest, BandsSplitEachQuadAtTheMiddleKeysAlongTheChosenDirecti
         VertexHelper vh = QuadMesh();
         fx->ModifyMesh(vh);
         ASSERT_EQ(vh.vertices().size(), c.vertices);
-        ASSERT_EQ(vh.indices().size(), c.vertices);
-        for (size_t band = 0; band + 1 < c.bounds.size(); ++band) {
-            const UIVertex* v = &vh.vertices()[band * 6];
+        const size_t bands = c.bounds.empty() ? 0 : c.bounds.size() - 1;
+        ASSERT_EQ(vh.indices().size(), 6 * bands);
+        const std::vector<UIVertex> tri = Triangles(vh);
+        for (size_t band = 0; band < bands; ++band) {
+            const UIVertex* v = &tri[band * 6];
             auto along = [&](const UIVertex& x) { return c.vertical ? x.position.x : x.position.y; };
             // first-start, second-start, second-next, second-next, first-next, first-start
             EXPECT_FLOAT_EQ(along(v[0]), c.bounds[band]);
@@ -77,8 +86,9 @@ TEST_F(GradientColorTest, MultiplyingWorksOnBytesAndNoKeysLeaveTheMeshAsItIs) {
     fx->gradientColor.SetColorKeys({{Color::white(), 0}, {Color(1, 0.5f, 0, 1), 0.5f}, {Color::white(), 1}});
     VertexHelper vh = QuadMesh();
     fx->ModifyMesh(vh);
-    ASSERT_EQ(vh.vertices().size(), 12u);
-    const Color edge = vh.vertices()[0].color, middle = vh.vertices()[2].color;
+    ASSERT_EQ(vh.indices().size(), 12u);
+    const std::vector<UIVertex> tri = Triangles(vh);
+    const Color edge = tri[0].color, middle = tri[2].color;
     EXPECT_EQ(Byte(edge.r), 254);  // 255 x 255 / 256
     EXPECT_EQ(Byte(edge.a), 254);
     EXPECT_EQ(Byte(middle.r), 254);
@@ -87,7 +97,7 @@ TEST_F(GradientColorTest, MultiplyingWorksOnBytesAndNoKeysLeaveTheMeshAsItIs) {
     // A grey vertex: (128 x 255) / 256 = 127.
     VertexHelper grey = QuadMesh(Color(0.5f, 0.5f, 0.5f, 1));
     fx->ModifyMesh(grey);
-    EXPECT_EQ(Byte(grey.vertices()[0].color.r), 127);
+    EXPECT_EQ(Byte(Triangles(grey)[0].color.r), 127);
 
     fx->gradientColor.SetColorKeys({});
     VertexHelper plain = QuadMesh(Color(0, 1, 0, 1));
@@ -139,7 +149,7 @@ TEST_F(GradientColorTest, AnImageShowsTheBandsAndATitleSetFromScriptsToo) {
 }
 
 TEST_F(GradientColorTest, SteadyRebuildsOfABandedTextAllocateNothingAndGiveTheSameMesh) {
-    // Rebuilt as the canvas does, in turn with a plain image, so both share the kept helper.
+    // Rebuilt as the canvas does, in turn with a plain image, each into its own kept lists.
     Canvas* canvas = MakeCanvas();
     auto* title = Box<Text>(canvas->transform(), 0, 0, 1200, 700);
     std::string s;
@@ -162,19 +172,21 @@ TEST_F(GradientColorTest, SteadyRebuildsOfABandedTextAllocateNothingAndGiveTheSa
         image->BuildMesh(imageV, imageI);
     }
     const std::vector<UIVertex> first = v;
+    const std::vector<uint32_t> firstIndices = i;
     const long long before = TestSupport::Allocations();
     for (int round = 0; round < 5; ++round) {
         title->BuildMesh(v, i);
         image->BuildMesh(imageV, imageI);
     }
     EXPECT_EQ(TestSupport::Allocations() - before, 0);
-    // Three bands a quad: 3 x 6 vertices for each quad's 4.
-    ASSERT_EQ(v.size(), plainVertices / 4 * 18);
-    ASSERT_EQ(i.size(), v.size());
+    // Three bands a quad: two vertices at each of its four boundaries, two triangles a band.
+    ASSERT_EQ(v.size(), plainVertices / 4 * 8);
+    ASSERT_EQ(i.size(), plainVertices / 4 * 18);
     for (size_t k = 0; k < v.size(); ++k) {
         ASSERT_EQ(v[k].position, first[k].position) << k;
         ASSERT_EQ(v[k].color, first[k].color) << k;
     }
+    EXPECT_EQ(i, firstIndices);
     EXPECT_EQ(imageV.size(), 4u);
     EXPECT_EQ(imageI.size(), 6u);
 }
@@ -208,6 +220,14 @@ TEST_F(GradientColorTest, BandedImagesRebuiltInTurnKeepTheirOwnBands) {
         ExpectPx(44, 4, {0, 0, b, -1}, nullptr, 3);  // blue up to the middle key
         ExpectPx(59, 4, {b, 0, 4, -1}, nullptr, 12);
     }
+    // Turning an effect off shows the image's own colour at the next frame, turning it on the bands again.
+    auto* leftFx = left->GetComponent<MultiplyGradientColor>();
+    leftFx->SetEnabled(false);
+    RunFrames(1);
+    ExpectPx(19, 4, {252, 252, 252, -1}, nullptr, 4);
+    leftFx->SetEnabled(true);
+    RunFrames(1);
+    ExpectPx(19, 4, {5, 250, 0, -1}, nullptr, 12);
 }
 
 }  // namespace

@@ -92,16 +92,20 @@ TEST_F(TcpTest, EachReceivedChunkIsOneCallbackOnItsOwnFrame) {
         peer.Write(chunk);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    int frames = 0;
-    while (Eval<std::string>("got") != "onetwothree" && frames < 5) {
+    // A frame hands over at most one chunk; one the receiving thread has not read yet comes at a later frame.
+    int frames = 0, recvs = 0;
+    while (Eval<std::string>("got") != "onetwothree" && frames < 200) {
         RunFrames(1);
         ++frames;
-        EXPECT_EQ(Eval<int>("recvs"), frames);
+        const int now = Eval<int>("recvs");
+        EXPECT_LE(now - recvs, 1) << "frame " << frames;
+        if (now == recvs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recvs = now;
     }
     EXPECT_EQ(Eval<std::string>("got"), "onetwothree");
-    EXPECT_GE(frames, 2);
+    EXPECT_GE(recvs, 2);
     RunFrames(1);
-    EXPECT_EQ(Eval<int>("recvs"), frames);
+    EXPECT_EQ(Eval<int>("recvs"), recvs);
 }
 
 TEST_F(TcpTest, RefusedConnectReportsTheErrorNameAndStaysRegistered) {

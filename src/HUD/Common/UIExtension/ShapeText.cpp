@@ -11,7 +11,10 @@ void ShapeText::Awake() {
     Initialize();
 }
 
-void ShapeText::OnEnable() { Initialize(); }
+void ShapeText::OnEnable() {
+    BaseMeshEffect::OnEnable();
+    Initialize();
+}
 
 void ShapeText::Initialize() {
     isInitialized = false;
