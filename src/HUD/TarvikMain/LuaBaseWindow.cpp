@@ -1,6 +1,7 @@
 #include "HUD/TarvikMain/LuaBaseWindow.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/lua/LuaGlobalMember.h"
 
 namespace Tarvik::Main::Lua {
 
@@ -34,67 +35,31 @@ struct Engine::Lua::Stack<Tarvik::Main::Lua::ServerSeconds> {
 namespace Tarvik::Main::Lua {
 namespace {
 
-// The common case of a service call: a table global holding its member function itself. Both are read raw on
-// every call (a value that is present reads the same as through metatables), so a reassigned global or member
-// counts at once; anything else takes the bridge. The keys are interned once per state and the function found is
-// kept while it stays the same, so a call is two raw reads and one call on the state's call thread.
-class PlainMember {
-public:
-    PlainMember(const char* global, const char* member) : mGlobal(global), mMember(member) {}
+// The common case of a service call, a table global holding its member function itself, goes straight to the
+// function; anything else takes the bridge. Bound to the script environment in use (kept until it goes).
+[[gnu::noinline]] bool BindToEnv(Engine::Lua::GlobalMember& member) {
+    Engine::Lua::LuaState* env = LuaAcs::Env();
+    if (!env) return false;
+    member.Bind(*env);
+    return true;
+}
+bool Bind(Engine::Lua::GlobalMember& member) { return member.Bound() || BindToEnv(member); }
 
-    // The function, or null when the global needs the bridge (or there is no script environment).
-    const Engine::Lua::LuaFunction* Find() {
-        // While the keys' state lives it is the environment in use (that one is kept until it goes).
-        if (!mGlobalKey.StateAlive() && !Intern()) return nullptr;
-        lua_State* L = mGlobalKey.L();
-        Engine::Lua::StackGuard guard(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mGlobalKey.RegistryRef());
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) return nullptr;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, mMemberKey.RegistryRef());
-        lua_rawget(L, -2);
-        if (!lua_isfunction(L, -1)) return nullptr;
-        // The kept reference holds the function alive, so its address names it.
-        if (const void* p = lua_topointer(L, -1); p != mFunctionPtr) {
-            mFunction = Engine::Lua::LuaFunction(Engine::Lua::LuaRef::FromStack(L, -1));
-            mFunctionPtr = p;
-        }
-        return &mFunction;
-    }
-
-private:
-    bool Intern() {
-        Engine::Lua::LuaState* env = LuaAcs::Env();
-        if (!env) return false;
-        lua_State* L = env->L();
-        Engine::Lua::StackGuard guard(L);
-        lua_pushstring(L, mGlobal);
-        mGlobalKey = Engine::Lua::LuaRef::FromStack(L, -1);
-        lua_pushstring(L, mMember);
-        mMemberKey = Engine::Lua::LuaRef::FromStack(L, -1);
-        mFunction = {};
-        mFunctionPtr = nullptr;
-        return true;
-    }
-
-    const char* mGlobal;
-    const char* mMember;
-    Engine::Lua::LuaRef mGlobalKey, mMemberKey;
-    Engine::Lua::LuaFunction mFunction;
-    const void* mFunctionPtr = nullptr;
-};
+[[gnu::noinline]] bool BridgeIsReplay() { return Service<ICmdIOLayerGame>("IsReplay")->IsReplay(); }
+[[gnu::noinline]] double BridgeServerTime() { return Service<ITimeUtil>("TimestampServerTime")->TimestampServerTime(); }
 
 bool IsReplay() {
-    static PlainMember member("CmdIOLayerGame", "IsReplay");
-    if (const Engine::Lua::LuaFunction* fn = member.Find()) return fn->Call<bool>();
-    return Service<ICmdIOLayerGame>("IsReplay")->IsReplay();
+    static Engine::Lua::GlobalMember member("CmdIOLayerGame", "IsReplay");
+    if (Bind(member))
+        if (std::optional<bool> r = member.Call<bool>()) return *r;
+    return BridgeIsReplay();
 }
 
 double ServerTime() {
-    static PlainMember member("TimeUtil", "TimestampServerTime");
-    if (const Engine::Lua::LuaFunction* fn = member.Find()) return fn->Call<ServerSeconds>().value;
-    return Service<ITimeUtil>("TimestampServerTime")->TimestampServerTime();
+    static Engine::Lua::GlobalMember member("TimeUtil", "TimestampServerTime");
+    if (Bind(member))
+        if (std::optional<ServerSeconds> r = member.Call<ServerSeconds>()) return r->value;
+    return BridgeServerTime();
 }
 }  // namespace
 

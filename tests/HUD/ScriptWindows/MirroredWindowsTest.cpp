@@ -99,14 +99,22 @@ TEST_F(MirroredWindows, EachShowReadsTheServicesAgain) {
         {"CmdIOLayerGame = { IsReplay = function() end }", true, 1766707200.75},
         {"TimeUtil.TimestampServerTime = function() return 42 end", true, 42},
         {"TimeUtil = { TimestampServerTime = function() return 7 end }", true, 7},
+        {"CmdIOLayerGame = nil setmetatable(_G, { __index = { CmdIOLayerGame = { IsReplay = function() return true end } } })",
+         false, 0},
+        {"setmetatable(_G, nil) CmdIOLayerGame = { IsReplay = function() return false end }", true, 7},
     };
-    for (const auto& c : cases) {
-        Run(c.setup);
-        w->mOpenTimestamp = 0;
-        w->Show();
-        EXPECT_EQ(w->IsShowing(), c.shown) << c.setup;
-        EXPECT_EQ(w->mOpenTimestamp, c.time) << c.setup;
-        if (w->IsShowing()) w->Hide();
+    // Shown by the host and from inside a script.
+    for (bool fromScript : {false, true}) {
+        DefineServices();
+        for (const auto& c : cases) {
+            Run(c.setup);
+            w->mOpenTimestamp = 0;
+            if (fromScript) Run("wm:FindWindow('Mirror'):Show()");
+            else w->Show();
+            EXPECT_EQ(w->IsShowing(), c.shown) << c.setup << (fromScript ? " (script)" : "");
+            EXPECT_EQ(w->mOpenTimestamp, c.time) << c.setup << (fromScript ? " (script)" : "");
+            if (w->IsShowing()) w->Hide();
+        }
     }
 }
 
@@ -147,6 +155,7 @@ TEST_F(MirroredWindows, ScaleNamesAndMissingServices) {
     const std::pair<const char*, const char*> missing[] = {
         {"CmdIOLayerGame = nil", "no such function IsReplay"},
         {"CmdIOLayerGame = { IsReplay = 3 }", "no such function IsReplay"},
+        {"CmdIOLayerGame = 3", "cannot convert number to ICmdIOLayerGame"},
     };
     for (auto [setup, message] : missing) {
         Run(setup);

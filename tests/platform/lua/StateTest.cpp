@@ -2,9 +2,12 @@
 #include "LuaFixture.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
+
+#include "platform/lua/LuaGlobalMember.h"
 
 using namespace Engine;
 using namespace Engine::Lua;
@@ -73,9 +76,11 @@ TEST_F(LuaFixture, HostCallsLeaveTheStacksAsTheyWere) {
     struct Unpublished {};
     Run("function Add(a, b) return a + b end function Three() return 1, 'two', 3.5 end function None() end "
         "function Fail() error('x', 0) end function Str() return 'x' end obj = { k = 2 } "
-        "function obj:Times(n) return self.k * n end");
+        "function obj:Times(n) return self.k * n end obj.Eight = function() return 8 end obj.Fail = Fail obj.Str = Str");
     auto fn = [this](const char* name) { return lua->GetGlobal<LuaFunction>(name); };
     const auto obj = lua->GetGlobal<LuaTable>("obj");
+    GlobalMember eight("obj", "Eight"), failing("obj", "Fail"), text("obj", "Str"), absent("obj", "Nope"), plain("Str", "x");
+    for (GlobalMember* m : {&eight, &failing, &text, &absent, &plain}) m->Bind(*lua);
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
         {"void, three results", [&] { fn("Three").Call(); }},
         {"void, none", [&] { fn("None").Call(); }},
@@ -94,6 +99,11 @@ TEST_F(LuaFixture, HostCallsLeaveTheStacksAsTheyWere) {
         {"integer from a string", [&] { EXPECT_THROW(fn("Str").Call<long long>(), LuaError); }},
         {"tuple with a bad second", [&] { EXPECT_THROW((fn("Three").Call<std::tuple<int, int>>()), LuaError); }},
         {"unpublished argument", [&] { EXPECT_THROW(fn("Add").Call(1, Unpublished{}), std::logic_error); }},
+        {"global member", [&] { EXPECT_EQ(eight.Call<int>(), std::optional<int>(8)); }},
+        {"global member failing", [&] { EXPECT_THROW(failing.Call<int>(), LuaError); }},
+        {"global member, bad result", [&] { EXPECT_THROW(text.Call<int>(), LuaError); }},
+        {"global member absent", [&] { EXPECT_FALSE(absent.Call<int>()); }},
+        {"global member of a function", [&] { EXPECT_FALSE(plain.Call<int>()); }},
     };
     const LuaFunction add = fn("Add");
     for (const auto& [name, call] : calls) {
@@ -115,6 +125,37 @@ TEST_F(LuaFixture, HostCallsLeaveTheStacksAsTheyWere) {
         EXPECT_EQ(Top(), 0) << calls[i].first;
         EXPECT_EQ(lua_gettop(lua->CallThread()), 1) << calls[i].first;
     }
+}
+
+// A global's member function is read raw at every call: replacements count at once, and a global or member
+// reached only through a metatable is left to the caller without running any metamethod.
+TEST_F(LuaFixture, GlobalMemberReadsRawAtEachCall) {
+    Run("hits = 0 probe = function() hits = hits + 1 end");
+    GlobalMember member("svc", "F");
+    EXPECT_FALSE(member.Bound());
+    member.Bind(*lua);
+    const struct Case {
+        const char* setup;
+        std::optional<int> result;
+    } cases[] = {
+        {"svc = { F = function() return 1 end }", 1},
+        {"svc.F = function() return 2 end", 2},
+        {"svc = { F = function() return 3 end }", 3},
+        {"svc.F = nil setmetatable(svc, { __index = function() probe() return function() return 4 end end })", {}},
+        {"svc = nil setmetatable(_G, { __index = function(_, k) probe() return { F = function() return 5 end } end })", {}},
+        {"setmetatable(_G, nil) svc = { F = 6 }", {}},
+        {"svc = setmetatable({ F = function() return 7 end }, { __index = probe })", 7},
+        {"svc = 'F'", {}},
+    };
+    for (const auto& c : cases) {
+        Run(c.setup);
+        EXPECT_EQ(member.Call<int>(), c.result) << c.setup;
+        EXPECT_EQ(Top(), 0) << c.setup;
+        EXPECT_EQ(lua_gettop(lua->CallThread()), 1) << c.setup;
+    }
+    EXPECT_EQ(Eval<int>("return hits"), 0);
+    lua.reset();
+    EXPECT_FALSE(member.Bound());
 }
 
 TEST_F(LuaFixture, HostExceptionsBecomeLuaErrorsWithWhat) {
