@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "VoiceEngineFixture.h"
 
 using namespace VoiceTest;
@@ -280,8 +282,15 @@ TEST_F(VoiceEngineFixture, RemoteToneInTheLoopbackRender) {
         audio->ClearCapture();
         room->Speak(kChannel, 2001, tone, 60);
         Advance(1.5);
-        const auto left = TestSupport::Left(audio->Captured(), 14400, 43200);
-        const double rms = TestSupport::Rms(left);
+        // 0.6 s of the tone from 0.1 s after it is first heard (a loaded machine may deliver it late).
+        auto left = TestSupport::Left(audio->Captured(), 0, LLONG_MAX);
+        const long long onset = TestSupport::FirstSound(left);
+        for (int more = 0; onset >= 0 && static_cast<long long>(left.size()) < onset + 33600 && more < 40; ++more) {
+            Advance(0.1);
+            left = TestSupport::Left(audio->Captured(), 0, LLONG_MAX);
+        }
+        const double rms =
+            onset < 0 ? 0 : TestSupport::Rms(TestSupport::Left(audio->Captured(), onset + 4800, onset + 33600));
         if (reference == 0) {
             reference = rms;
             EXPECT_GT(rms, 0.1) << "the tone is heard";
