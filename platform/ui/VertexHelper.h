@@ -70,12 +70,10 @@ public:
         }
     }
 
-    // The same, taking the list's storage when the mesh is empty (no copy); the list gets the mesh's old storage
-    // back, empty, so a caller that keeps it fills it again without allocating.
+    // The same, taking the list's storage when the mesh is empty (no copy).
     void AddUIVertexTriangleStream(std::vector<UIVertex>&& stream) {
         if (!mVertices.empty()) return AddUIVertexTriangleStream(static_cast<const std::vector<UIVertex>&>(stream));
-        mVertices.swap(stream);
-        stream.clear();
+        mVertices = std::move(stream);
         mIndices.resize(mVertices.size());
         for (size_t i = 0; i < mIndices.size(); ++i) mIndices[i] = static_cast<uint32_t>(i);
     }
