@@ -71,8 +71,11 @@ TEST_F(WebSocketTest, EveryQueuedEventIsDeliveredInOneFrame) {
     OpenClient(peer.Url());
     for (const char* m : {"a", "b", "c"}) peer.Send(m, true);
     peer.SendClose();
-    // The close handshake ends once the client has read everything before it.
+    // The close handshake ends once the client has read everything before it; the client queues its close just
+    // after it stops being available (no frame runs meanwhile, so nothing is delivered yet).
     ASSERT_TRUE(peer.WaitEnded(1));
+    for (int i = 0; i < 500 && Eval("w:IsAvailable()"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     RunFrames(1);
     EXPECT_EQ(Eval<std::string>("recvs[1].text .. recvs[2].text .. recvs[3].text"), "abc");
