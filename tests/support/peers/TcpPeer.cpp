@@ -120,6 +120,8 @@ std::shared_ptr<TcpPeer::Conn> TcpPeer::Latest() const {
 }
 
 void TcpPeer::Write(const std::string& bytes) {
+    // A client can be connected before this side has accepted it.
+    WaitConnections(1);
     if (auto c = Latest()) {
         std::lock_guard lock(c->writeMutex);
         boost::system::error_code ec;

@@ -37,7 +37,7 @@ public:
     bool WaitConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Connections whose client side has ended (end of stream or error).
     bool WaitEnded(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-    // On the latest connection.
+    // On the latest connection (waiting for the first to be accepted).
     void Write(const std::string& bytes);
     void HalfClose();
     void Drop();
