@@ -58,6 +58,44 @@ struct Edge {
     }
 };
 
+// True when quad q is vertices 4q to 4q + 3, indexed 4q, 4q + 1, 4q + 2, 4q + 2, 4q + 3, 4q, for every quad and
+// every vertex (as texts and images build their quads): no vertex belongs to two quads then.
+bool SeparateQuads(const std::vector<UIVertex>& verts, const std::vector<uint32_t>& idx) {
+    const size_t quads = idx.size() / 6;
+    if (idx.size() != quads * 6 || verts.size() != quads * 4) return false;
+    using Uint4 = uint32_t __attribute__((vector_size(16)));
+    // Two quads at a time: twelve indices against the expected ones.
+    Uint4 e0 = {0, 1, 2, 2}, e1 = {3, 0, 4, 5}, e2 = {6, 6, 7, 4}, bad = {};
+    const Uint4 step = {8, 8, 8, 8};
+    const uint32_t* s = idx.data();
+    size_t q = 0;
+    for (; q + 2 <= quads; q += 2, s += 12) {
+        Uint4 a, b, c;
+        std::memcpy(&a, s, sizeof a);
+        std::memcpy(&b, s + 4, sizeof b);
+        std::memcpy(&c, s + 8, sizeof c);
+        bad |= (a ^ e0) | (b ^ e1) | (c ^ e2);
+        e0 += step, e1 += step, e2 += step;
+    }
+    uint32_t any = bad[0] | bad[1] | bad[2] | bad[3];
+    if (q < quads) {
+        const auto v = static_cast<uint32_t>(4 * q);
+        any |= (s[0] ^ v) | (s[1] ^ (v + 1)) | (s[2] ^ (v + 2)) | (s[3] ^ (v + 2)) | (s[4] ^ (v + 3)) | (s[5] ^ v);
+    }
+    return any == 0;
+}
+
+// Adds `count` vertices to be written over, copied a block at a time from blank ones (growing the list by value
+// makes this compiler build each vertex through memory first).
+void AddBlanks(std::vector<UIVertex>& v, size_t count) {
+    static const std::array<UIVertex, 64> blank{};
+    while (count > 0) {
+        const size_t k = std::min(count, blank.size());
+        v.insert(v.end(), blank.begin(), blank.begin() + static_cast<ptrdiff_t>(k));
+        count -= k;
+    }
+}
+
 }  // namespace
 
 void MultiplyGradientColor::Refresh() {
@@ -77,65 +115,105 @@ void MultiplyGradientColor::ModifyMesh(VertexHelper& vh) {
         const Color c = k == 0 || k == n - 1 ? keys[k].color : gradientColor.Evaluate(t);
         mBoundaries.push_back({t, ToBytes(c), ToColor(ToBytes(c))});
     }
-    // The old mesh is read through its indices, six a quad. The new one gets, for each quad, the vertices along
-    // its first edge (first corners: start, one at each middle boundary, end), then along its second edge; each
+    // The new mesh: the corners, then for each quad the n - 2 vertices inside its first edge (one at each middle
+    // boundary), then those inside its second edge. Separate quads are written in place: their vertices are the
+    // corners, with new colours, and the inside vertices are added after them. Other meshes are read through their
+    // indices into the kept lists, four corners a quad (the first edge's start and end, then the second's). Each
     // boundary's two vertices are shared by the bands on both sides, two triangles a band.
-    const std::vector<UIVertex>& verts = vh.vertices();
-    const std::vector<uint32_t>& idx = vh.indices();
+    const bool separate = SeparateQuads(vh.vertices(), vh.indices());
+    // Separate quads: the mesh itself is in the kept lists meanwhile, and goes back also when growing it fails.
+    struct SwapBack {
+        VertexHelper* vh;
+        std::vector<UIVertex>& vertices;
+        std::vector<uint32_t>& indices;
+        ~SwapBack() {
+            if (vh) vh->Swap(vertices, indices);
+        }
+    } swapBack{separate ? &vh : nullptr, mVertices, mIndices};
+    if (separate) vh.Swap(mVertices, mIndices);
+    const std::vector<UIVertex>& verts = separate ? mVertices : vh.vertices();
+    const std::vector<uint32_t>& idx = separate ? mIndices : vh.indices();
     const size_t quads = verts.empty() ? 0 : idx.size() / 6;
-    const size_t perQuad = 2 * n;
-    // Written in place. The vertex list grows by block copies of the old mesh's vertices (growing it by value
-    // would build each new vertex one at a time first).
-    const size_t total = quads * perQuad;
-    if (mVertices.size() > total) mVertices.resize(total);
-    while (mVertices.size() < total)
-        mVertices.insert(mVertices.end(), verts.begin(),
-                         verts.begin() + static_cast<ptrdiff_t>(std::min(verts.size(), total - mVertices.size())));
-    // Band k: first corners k (start) and k + 1 (next), second corners n + k and n + k + 1.
-    const size_t perQuadIdx = 6 * (n - 1);
-    mPattern.clear();
-    for (uint32_t k = 0, m = static_cast<uint32_t>(n); k + 1 < m; ++k)
-        mPattern.insert(mPattern.end(), {k, m + k, m + k + 1, m + k + 1, k + 1, k});
-    mIndices.resize(quads * perQuadIdx);
-    const uint32_t* pattern = mPattern.data();
-    const Boundary* bounds = mBoundaries.data();
+    const size_t inner = 2 * (n - 2);
+    const size_t insideAt = 4 * quads;
+    if (!separate) mVertices.clear();
+    AddBlanks(mVertices, insideAt + quads * inner - mVertices.size());
+    // The corners within a quad's four: start and end of the first edge, then of the second.
     const bool vertical = isVertical;
+    const std::array<uint32_t, 4> corner = separate ? std::array<uint32_t, 4>{0, vertical ? 3u : 1u, vertical ? 1u : 3u, 2}
+                                                    : std::array<uint32_t, 4>{0, 1, 2, 3};
+    // Each quad's indices are those of the first quad plus a step a quad: 4 for a corner, `inner` for the others.
+    // Edge slot j: the first edge's vertices for j < n, the second's from n on; band k is slots k and k + 1 of both.
+    const auto m = static_cast<uint32_t>(n);
+    auto slot = [&](uint32_t j, uint32_t& step) -> uint32_t {
+        const uint32_t e = j < m ? 0 : 1, k = j - e * m;
+        if (k == 0 || k == m - 1) {
+            step = 4;
+            return corner[2 * e + (k == 0 ? 0 : 1)];
+        }
+        step = static_cast<uint32_t>(inner);
+        return static_cast<uint32_t>(insideAt) + e * (m - 2) + k - 1;
+    };
+    const size_t perQuadIdx = 6 * (n - 1);
+    mNext.clear();
+    mStep.clear();
+    for (uint32_t k = 0; k + 1 < m; ++k)
+        for (uint32_t j : {k, m + k, m + k + 1, m + k + 1, k + 1, k}) {
+            uint32_t step = 0;
+            mNext.push_back(slot(j, step));
+            mStep.push_back(step);
+        }
+    const Boundary* bounds = mBoundaries.data();
     auto fill = [&](auto multiply) {
         constexpr bool kMul = decltype(multiply)::value;
         auto tint = [&](Color vertex, const Boundary& b) {
             if constexpr (kMul) return ToColor(Mul(ToBytes(vertex), b.bytes));
             else return b.color;
         };
-        // One edge from `a` to `b`, n vertices from `o` on.
-        auto along = [&](UIVertex* o, const UIVertex& a, const UIVertex& b) {
-            o[0] = a;
-            o[0].color = tint(a.color, bounds[0]);
-            o[n - 1] = b;
-            o[n - 1].color = tint(b.color, bounds[n - 1]);
+        // The vertices inside one edge from `a` to `b`, from `o` on.
+        auto inside = [&](UIVertex* o, const UIVertex& a, const UIVertex& b) {
             if (n == 2) return;
             const Edge edge(a, b);
             for (size_t k = 1; k + 1 < n; ++k) {
                 const Boundary& at = bounds[k];
                 // The vertex colour across the quad is needed only to multiply it.
-                edge.At(o[k], at.time, kMul ? tint(Color::Lerp(a.color, b.color, at.time), at) : at.color);
+                edge.At(o[k - 1], at.time, kMul ? tint(Color::Lerp(a.color, b.color, at.time), at) : at.color);
             }
         };
-        UIVertex* o = mVertices.data();
+        const Boundary& first = bounds[0];
+        const Boundary& last = bounds[n - 1];
+        UIVertex* c = mVertices.data();
+        UIVertex* o = mVertices.data() + insideAt;
         uint32_t* oi = mIndices.data();
-        for (size_t q = 0; q < quads; ++q, o += perQuad, oi += perQuadIdx) {
-            const uint32_t* s = &idx[q * 6];
-            // Start edge (a0, a1) and end edge (b0, b1); the first corners go together, the second ones too.
-            const UIVertex& a0 = verts[s[0]];
-            const UIVertex& a1 = verts[vertical ? s[1] : s[4]];
-            const UIVertex& b0 = verts[vertical ? s[4] : s[1]];
-            const UIVertex& b1 = verts[vertical ? s[3] : s[2]];
-            along(o, a0, b0);
-            along(o + n, a1, b1);
-            const auto base = static_cast<uint32_t>(q * perQuad);
-            for (size_t i = 0; i < perQuadIdx; ++i) oi[i] = base + pattern[i];
+        uint32_t* next = mNext.data();
+        const uint32_t* step = mStep.data();
+        for (size_t q = 0; q < quads; ++q, o += inner, c += 4, oi += perQuadIdx) {
+            if (separate) {
+                // The inside vertices first: they read the corners' own colours.
+                inside(o, c[corner[0]], c[corner[1]]);
+                inside(o + (n - 2), c[corner[2]], c[corner[3]]);
+                c[corner[0]].color = tint(c[corner[0]].color, first);
+                c[corner[1]].color = tint(c[corner[1]].color, last);
+                c[corner[2]].color = tint(c[corner[2]].color, first);
+                c[corner[3]].color = tint(c[corner[3]].color, last);
+            } else {
+                const uint32_t* s = &idx[q * 6];
+                const UIVertex& a0 = verts[s[0]];
+                const UIVertex& a1 = verts[vertical ? s[1] : s[4]];
+                const UIVertex& b0 = verts[vertical ? s[4] : s[1]];
+                const UIVertex& b1 = verts[vertical ? s[3] : s[2]];
+                c[0] = a0, c[0].color = tint(a0.color, first);
+                c[1] = b0, c[1].color = tint(b0.color, last);
+                c[2] = a1, c[2].color = tint(a1.color, first);
+                c[3] = b1, c[3].color = tint(b1.color, last);
+                inside(o, a0, b0);
+                inside(o + (n - 2), a1, b1);
+            }
+            for (size_t i = 0; i < perQuadIdx; ++i) oi[i] = next[i], next[i] += step[i];
         }
     };
+    mIndices.resize(quads * perQuadIdx);
     if (isMultiplyOriginalColor) fill(std::true_type{});
     else fill(std::false_type{});
-    vh.Swap(mVertices, mIndices);  // the old mesh's lists are kept for the next rebuild
+    if (!separate) vh.Swap(mVertices, mIndices);  // the old mesh's lists are kept for the next rebuild
 }

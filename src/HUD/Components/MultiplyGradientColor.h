@@ -31,5 +31,5 @@ private:
     std::vector<Boundary> mBoundaries;
     std::vector<Engine::UIVertex> mVertices;
     std::vector<uint32_t> mIndices;
-    std::vector<uint32_t> mPattern;
+    std::vector<uint32_t> mNext, mStep;  // each quad's indices, built from the first quad's
 };

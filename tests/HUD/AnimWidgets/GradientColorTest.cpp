@@ -107,6 +107,82 @@ TEST_F(GradientColorTest, MultiplyingWorksOnBytesAndNoKeysLeaveTheMeshAsItIs) {
     EXPECT_EQ(plain.vertices()[2].color, Color(0, 1, 0, 1));
 }
 
+// Two quads side by side, 0..50 and 50..100 x 0..10, as their corners: bottom left, top left, top right, bottom
+// right. Colour and uv follow the position, so a corner of one quad is also that of the other.
+std::vector<UIVertex> TwoQuadCorners() {
+    std::vector<UIVertex> v;
+    auto at = [&](float x, float y) { v.push_back(UIVertex::Make({x, y, 0}, Color(1, 1 - x / 200, 0.5f + y / 40, 1), {x / 100, y / 10})); };
+    for (float x0 : {0.f, 50.f}) at(x0, 0), at(x0, 10), at(x0 + 50, 10), at(x0 + 50, 0);
+    return v;
+}
+
+TEST_F(GradientColorTest, QuadsSharingOrRenumberingVerticesGetTheSameBands) {
+    // The same two quads' triangles from three meshes: a list of separate quads, the same vertices stored in reverse
+    // order, and the second quad's left edge sharing the first one's right-edge vertices.
+    const std::vector<UIVertex> corners = TwoQuadCorners();
+    auto separate = [&] {
+        VertexHelper vh;
+        for (int q = 0; q < 2; ++q) {
+            const UIVertex quad[4] = {corners[4 * q], corners[4 * q + 1], corners[4 * q + 2], corners[4 * q + 3]};
+            vh.AddUIVertexQuad(quad);
+        }
+        return vh;
+    };
+    auto reversed = [&] {
+        VertexHelper vh;
+        for (int i = 7; i >= 0; --i) vh.AddVert(corners[static_cast<size_t>(i)]);
+        for (int q = 0; q < 2; ++q) {
+            const int b = 7 - 4 * q;  // corner k of quad q is vertex b - k
+            vh.AddTriangle(b, b - 1, b - 2);
+            vh.AddTriangle(b - 2, b - 3, b);
+        }
+        return vh;
+    };
+    auto shared = [&] {
+        VertexHelper vh;
+        for (int i : {0, 1, 2, 3, 6, 7}) vh.AddVert(corners[static_cast<size_t>(i)]);
+        vh.AddTriangle(0, 1, 2);
+        vh.AddTriangle(2, 3, 0);
+        vh.AddTriangle(3, 2, 4);  // the second quad: bottom left and top left are the first one's right corners
+        vh.AddTriangle(4, 5, 3);
+        return vh;
+    };
+    const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    struct Case {
+        const char* name;
+        bool vertical, multiply;
+    } cases[] = {{"vertical bands", true, false}, {"horizontal bands", false, false}, {"multiplied", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* go = GameObject::Create("Title");
+        auto* fx = go->AddComponent<MultiplyGradientColor>();
+        fx->gradientColor.SetColorKeys({{red, 0}, {green, 0.25f}, {blue, 1}});
+        fx->isVertical = c.vertical;
+        fx->isMultiplyOriginalColor = c.multiply;
+        std::vector<std::vector<UIVertex>> streams;
+        for (VertexHelper vh : {separate(), reversed(), shared()}) {
+            fx->ModifyMesh(vh);
+            EXPECT_EQ(vh.indices().size(), 2u * 12);  // two bands a quad
+            streams.push_back(Triangles(vh));
+        }
+        ASSERT_EQ(streams[0].size(), 24u);
+        for (size_t layout = 1; layout < streams.size(); ++layout)
+            for (size_t k = 0; k < streams[0].size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "layout " << layout << ", vertex " << k);
+                ASSERT_EQ(streams[layout][k].position, streams[0][k].position);
+                ASSERT_EQ(streams[layout][k].uv0, streams[0][k].uv0);
+                ASSERT_EQ(streams[layout][k].color, streams[0][k].color);
+            }
+        // Where the first quad ends in the last key's colour, the second starts in the first key's again.
+        if (c.vertical && !c.multiply) {
+            EXPECT_EQ(streams[2][10].color, blue);
+            EXPECT_EQ(streams[2][12].color, red);
+            EXPECT_EQ(streams[2][12].position, streams[2][10].position);
+        }
+        Object::DestroyImmediate(go);
+    }
+}
+
 TEST_F(GradientColorTest, AnImageShowsTheBandsAndATitleSetFromScriptsToo) {
     Canvas* canvas = MakeCanvas();
     Image* image = Box(canvas->transform(), 0, 0, 40, 8);
