@@ -85,6 +85,12 @@ bool SeparateQuads(const std::vector<UIVertex>& verts, const std::vector<uint32_
     return any == 0;
 }
 
+// A quad's corners from its six indices: the start and end of its first edge, then of its second; vertical bands
+// run from the left edge to the right one, others from the bottom edge to the top one.
+std::array<uint32_t, 4> Corners(const uint32_t* s, bool vertical) {
+    return {s[0], vertical ? s[4] : s[1], vertical ? s[1] : s[4], vertical ? s[3] : s[2]};
+}
+
 // Adds `count` vertices to be written over, copied a block at a time from blank ones (growing the list by value
 // makes this compiler build each vertex through memory first).
 void AddBlanks(std::vector<UIVertex>& v, size_t count) {
@@ -140,8 +146,8 @@ void MultiplyGradientColor::ModifyMesh(VertexHelper& vh) {
     AddBlanks(mVertices, insideAt + quads * inner - mVertices.size());
     // The corners within a quad's four: start and end of the first edge, then of the second.
     const bool vertical = isVertical;
-    const std::array<uint32_t, 4> corner = separate ? std::array<uint32_t, 4>{0, vertical ? 3u : 1u, vertical ? 1u : 3u, 2}
-                                                    : std::array<uint32_t, 4>{0, 1, 2, 3};
+    constexpr uint32_t kSeparate[6] = {0, 1, 2, 2, 3, 0};
+    const std::array<uint32_t, 4> corner = separate ? Corners(kSeparate, vertical) : std::array<uint32_t, 4>{0, 1, 2, 3};
     // Each quad's indices are those of the first quad plus a step a quad: 4 for a corner, `inner` for the others.
     // Edge slot j: the first edge's vertices for j < n, the second's from n on; band k is slots k and k + 1 of both.
     const auto m = static_cast<uint32_t>(n);
@@ -197,11 +203,11 @@ void MultiplyGradientColor::ModifyMesh(VertexHelper& vh) {
                 c[corner[2]].color = tint(c[corner[2]].color, first);
                 c[corner[3]].color = tint(c[corner[3]].color, last);
             } else {
-                const uint32_t* s = &idx[q * 6];
-                const UIVertex& a0 = verts[s[0]];
-                const UIVertex& a1 = verts[vertical ? s[1] : s[4]];
-                const UIVertex& b0 = verts[vertical ? s[4] : s[1]];
-                const UIVertex& b1 = verts[vertical ? s[3] : s[2]];
+                const std::array<uint32_t, 4> at = Corners(&idx[q * 6], vertical);
+                const UIVertex& a0 = verts[at[0]];
+                const UIVertex& b0 = verts[at[1]];
+                const UIVertex& a1 = verts[at[2]];
+                const UIVertex& b1 = verts[at[3]];
                 c[0] = a0, c[0].color = tint(a0.color, first);
                 c[1] = b0, c[1].color = tint(b0.color, last);
                 c[2] = a1, c[2].color = tint(a1.color, first);
